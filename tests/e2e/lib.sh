@@ -1,0 +1,40 @@
+# Shared helpers for the end-to-end tests. Each test runs in its own empty folder.
+set -euo pipefail
+
+# A lesson folder: the launcher, and the demo module under the given module file names.
+make_lesson_folder() {
+  cp "$LAUNCHER" ./launcher
+  local name
+  for name in "$@"; do cp "$DEMO_MODULE" "./$name"; done
+}
+
+ALL_MODULES=(ORVANDE.KVX TELSIR.KVX MABRUNE.KVX SOLVARIN.KVX QUESTRAL.KVX PRANDEL.KVX WODRINE.KVX)
+
+# run_headless SCRIPT_FILE [console options...]: runs ./launcher, sets $status.
+run_headless() {
+  local script=$1
+  shift
+  status=0
+  "$CONSOLE" --headless --script "$script" --timeout 30 "$@" ./launcher >console.out 2>console.err || status=$?
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+expect_status() {
+  [ "$status" -eq "$1" ] || fail "exit status $status, expected $1; stderr: $(cat console.err)"
+}
+
+# expect_same ACTUAL EXPECTED: the files are byte-identical; shows the difference otherwise.
+expect_same() {
+  diff -u "$2" "$1" >&2 || fail "$1 differs from $2"
+}
+
+# expect_line SNAPSHOT ROW TEXT: row ROW (1 to 25) of a .text snapshot, trailing blanks removed.
+expect_line() {
+  local actual
+  actual=$(sed -n "${2}p" "$1" | sed 's/ *$//')
+  [ "$actual" == "$3" ] || fail "$1 row $2 is '$actual', expected '$3'"
+}
