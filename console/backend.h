@@ -38,10 +38,17 @@ class Backend {
   virtual bool OwnsTerminal() const { return false; }
 };
 
-enum class BackendKind { Headless, Terminal, Window };
+enum class BackendKind { Default, Headless, Terminal, Window };
 
-// Each returns null, with the reason in `why`, where it cannot run here.
+// The backend of that kind; the default is a window where a graphical display
+// can be opened, else the terminal, else no display. Null, with the reason in
+// `why`, when a kind asked for by name cannot run here.
+std::unique_ptr<Backend> MakeBackend(BackendKind kind, std::string& why);
+
+// A display that cannot show the graphics mode at all: the program gets error 5.
+std::unique_ptr<Backend> MakeNoDisplayBackend();
 std::unique_ptr<Backend> MakeHeadlessBackend();
+// Each returns null, with the reason in `why`, where it cannot run here.
 std::unique_ptr<Backend> MakeTerminalBackend(std::string& why);
 std::unique_ptr<Backend> MakeWindowBackend(std::string& why);
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-namespace link {
+namespace console::link {
 namespace {
 
 void CloseAll(std::initializer_list<int> fds) {
@@ -97,4 +97,4 @@ bool Call(int control, const RequestMessage& request, Reply& reply) {
   return got == static_cast<ssize_t>(sizeof reply);
 }
 
-}  // namespace link
+}  // namespace console::link

@@ -5,7 +5,7 @@
 
 #include "console/link/protocol.h"
 
-namespace link {
+namespace console::link {
 
 // The three descriptors of a link as one end sees them.
 struct Descriptors {
@@ -33,4 +33,4 @@ VideoMemory* MapVideoMemory(int fd);
 // Sends a request and waits for its answer. False when the host is gone.
 bool Call(int control, const RequestMessage& request, Reply& reply);
 
-}  // namespace link
+}  // namespace console::link

@@ -6,7 +6,7 @@
 
 // What passes between a program and the console host: shared video memory,
 // key records on a pipe, and requests on a socket, each answered by the host.
-namespace link {
+namespace console::link {
 
 inline constexpr int kWidth = 320;
 inline constexpr int kHeight = 200;
@@ -64,4 +64,4 @@ inline constexpr std::uint32_t kTicksPerDay = 1573040;
 // Names the inherited descriptors: "VIDEO,KEYS,CONTROL".
 inline constexpr const char* kEnvironmentVariable = "CONSOLE_LINK";
 
-}  // namespace link
+}  // namespace console::link

@@ -1,0 +1,77 @@
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/backend.h"
+#include "console/host.h"
+#include "console/options.h"
+#include "console/script_director.h"
+
+namespace {
+
+constexpr int kBadUsage = 2;
+
+int Usage(const std::string& error) {
+  std::fprintf(stderr, "console: %s\n%s", error.c_str(), console::kUsage);
+  return kBadUsage;
+}
+
+int Run(const console::Options& options, console::Backend& backend, console::Clock& clock,
+        console::Director& director) {
+  std::vector<char*> argv;
+  for (const std::string& argument : options.program) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  console::Host host(backend, clock, director, {options.timeout});
+  return host.RunProgram(argv.data());
+}
+
+int RunHeadless(const console::Options& options) {
+  std::string text;
+  if (options.script) {
+    std::ifstream file(*options.script, std::ios::binary);
+    if (!file) {
+      std::fprintf(stderr, "console: cannot read the script %s\n", options.script->c_str());
+      return kBadUsage;
+    }
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    text = contents.str();
+  }
+  auto parsed = console::ParseScript(text);
+  if (auto* error = std::get_if<console::ScriptError>(&parsed)) {
+    std::fprintf(stderr, "console: script line %d: %s\n", error->line, error->message.c_str());
+    return kBadUsage;
+  }
+  console::VirtualClock clock(options.start);
+  console::ScriptDirector director(std::get<console::Script>(std::move(parsed)), clock);
+  auto backend = console::MakeHeadlessBackend();
+  return Run(options, *backend, clock, director);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto parsed = console::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (auto* error = std::get_if<std::string>(&parsed)) return Usage(*error);
+  const auto& options = std::get<console::Options>(parsed);
+  if (options.help) {
+    std::fputs(console::kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("console " LESSONS_VERSION);
+    return 0;
+  }
+  if (options.backend == console::BackendKind::Headless) return RunHeadless(options);
+  std::string why;
+  auto backend = console::MakeBackend(options.backend, why);
+  if (!backend) {
+    std::fprintf(stderr, "console: %s\n", why.c_str());
+    return 1;
+  }
+  console::RealClock clock;
+  console::RealtimeDirector director;
+  return Run(options, *backend, clock, director);
+}

@@ -1,0 +1,99 @@
+#include "console/options.h"
+
+#include <charconv>
+
+#include "console/link/protocol.h"
+#include "console/script.h"
+
+namespace console {
+namespace {
+
+template <class Number>
+bool ParseNumber(const std::string& text, Number& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+const char* const kUsage =
+    "usage: console [--window | --terminal | --headless [--script FILE] [--date YYYY-MM-DD]\n"
+    "               [--ticks N]] [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n"
+    "\n"
+    "Runs PROGRAM on the lesson console: a 320 x 200 four-colour screen and a PC keyboard.\n"
+    "\n"
+    "  --window          show the screen in a desktop window\n"
+    "  --terminal        show the screen in this terminal\n"
+    "  --headless        show nothing; a script types keys and takes snapshots\n"
+    "  --script FILE     the headless script (see the README)\n"
+    "  --date DATE       the headless clock's date at start (default 1988-03-14)\n"
+    "  --ticks N         the headless clock's ticks since midnight at start (default 0)\n"
+    "  --timeout SECONDS end the run after this much wall time, with status 124\n"
+    "  --help, --version\n"
+    "\n"
+    "Without a choice the console opens a window where a graphical display can be reached,\n"
+    "else it uses the terminal.\n"
+    "\n"
+    "Keys of the console itself: Alt+Enter toggles full screen in the window; closing the\n"
+    "window or Alt+F4 ends the run.\n";
+
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& arguments) {
+  Options options;
+  bool headlessOnly = false;
+  std::size_t i = 0;
+  auto value = [&]() -> std::optional<std::string> {
+    if (i + 1 >= arguments.size()) return std::nullopt;
+    return arguments[++i];
+  };
+  for (; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.empty() || argument[0] != '-') break;
+    if (argument == "--") {
+      ++i;
+      break;
+    }
+    if (argument == "--help") {
+      options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (argument == "--headless") {
+      options.backend = BackendKind::Headless;
+    } else if (argument == "--terminal") {
+      options.backend = BackendKind::Terminal;
+    } else if (argument == "--window") {
+      options.backend = BackendKind::Window;
+    } else if (argument == "--script") {
+      auto file = value();
+      if (!file) return "--script needs a file";
+      options.script = *file;
+      headlessOnly = true;
+    } else if (argument == "--date") {
+      auto date = value();
+      if (!date || !ParseDate(*date, options.start.date))
+        return "--date needs a date as YYYY-MM-DD";
+      headlessOnly = true;
+    } else if (argument == "--ticks") {
+      auto ticks = value();
+      if (!ticks || !ParseNumber(*ticks, options.start.ticks) ||
+          options.start.ticks >= link::kTicksPerDay)
+        return "--ticks needs a tick count from 0 to 1573039";
+      headlessOnly = true;
+    } else if (argument == "--timeout") {
+      auto seconds = value();
+      long count = 0;
+      if (!seconds || !ParseNumber(*seconds, count) || count < 1)
+        return "--timeout needs a whole number of seconds, 1 or more";
+      options.timeout = std::chrono::seconds(count);
+    } else {
+      return "unknown option " + argument;
+    }
+  }
+  options.program.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+  if (options.help || options.version) return options;
+  if (headlessOnly && options.backend != BackendKind::Headless)
+    return "--script, --date and --ticks go with --headless";
+  if (options.program.empty()) return "no program to run";
+  return options;
+}
+
+}  // namespace console

@@ -1,0 +1,53 @@
+#include "console/screen_text.h"
+
+#include "console/font/font.h"
+
+namespace console {
+
+std::optional<std::uint8_t> CellCode(const link::Pixels& pixels, int row, int column) {
+  font::Glyph rows{};
+  for (int y = 0; y < 8; ++y) {
+    const auto& line = pixels[row * 8 + y];
+    std::uint8_t bits = 0;
+    for (int x = 0; x < 8; ++x) {
+      std::uint8_t colour = line[column * 8 + x];
+      if (colour != 0 && colour != 3) return std::nullopt;
+      if (colour == 3) bits |= static_cast<std::uint8_t>(0x80 >> x);
+    }
+    rows[y] = bits;
+  }
+  return font::CodeForGlyph(rows);
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  auto put = [&](unsigned value) { out.push_back(static_cast<char>(value)); };
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    put(0xE0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  } else {
+    put(0xF0 | (c >> 18));
+    put(0x80 | ((c >> 12) & 0x3F));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  }
+}
+
+std::string ScreenText(const link::Pixels& pixels) {
+  std::string text;
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      auto code = CellCode(pixels, row, column);
+      AppendUtf8(text, code ? font::ToUnicode(*code) : U'\uFFFD');
+    }
+    text.push_back('\n');
+  }
+  return text;
+}
+
+}  // namespace console

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace services::system {
+
+// "Error 53  at pgm-ctr: 17 ", or "Error 258 " for numbers of 256 and above.
+std::string ErrorReportText(int number, int place);
+
+// The exit status after an error report: the number where it fits, else 255.
+int ExitStatusFor(int number);
+
+}  // namespace services::system

@@ -1,0 +1,119 @@
+#include "services/system/module_check.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "services/system/error_numbers.h"
+
+namespace services::system {
+namespace {
+
+#if defined(__x86_64__)
+constexpr int kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr int kMachine = EM_AARCH64;
+#else
+#error "unknown machine"
+#endif
+
+class File {
+ public:
+  explicit File(int fd) : fd_(fd) {}
+  ~File() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads up to `length` bytes at `offset`; the errno value on failure.
+int ReadAt(int fd, off_t offset, std::size_t length, std::vector<unsigned char>& out) {
+  out.resize(length);
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t got = ::pread(fd, out.data() + done, length - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  out.resize(done);
+  return 0;
+}
+
+bool Runnable(const std::string& path) {
+  return !path.empty() && ::access(path.c_str(), X_OK) == 0;
+}
+
+int CheckScript(const std::vector<unsigned char>& head) {
+  std::string_view line(reinterpret_cast<const char*>(head.data()) + 2, head.size() - 2);
+  line = line.substr(0, line.find('\n'));
+  auto start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return kLoaderMissing;
+  line = line.substr(start);
+  std::string interpreter(line.substr(0, line.find_first_of(" \t")));
+  return Runnable(interpreter) ? 0 : kLoaderMissing;
+}
+
+int CheckElf(int fd, off_t size) {
+  std::vector<unsigned char> bytes;
+  if (int error = ReadAt(fd, 0, sizeof(Elf64_Ehdr), bytes)) return ErrorNumber(error, FileStep::Load);
+  if (bytes.size() < EI_NIDENT) return kBadArgument;
+  if (bytes[EI_CLASS] != ELFCLASS64 || bytes[EI_DATA] != ELFDATA2LSB) return kOtherMachine;
+  if (bytes.size() < sizeof(Elf64_Ehdr)) return kBadArgument;
+  Elf64_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  if (header.e_machine != kMachine) return kOtherMachine;
+  if (header.e_type != ET_EXEC && header.e_type != ET_DYN) return kNotAnExecutable;
+  if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0) return kNotAnExecutable;
+  std::uint64_t tableEnd = header.e_phoff + std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
+  if (tableEnd > static_cast<std::uint64_t>(size)) return kBadArgument;
+  if (int error = ReadAt(fd, static_cast<off_t>(header.e_phoff),
+                         std::size_t{header.e_phnum} * sizeof(Elf64_Phdr), bytes))
+    return ErrorNumber(error, FileStep::Load);
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment;
+    std::memcpy(&segment, bytes.data() + i * sizeof segment, sizeof segment);
+    if (segment.p_offset + segment.p_filesz > static_cast<std::uint64_t>(size)) return kBadArgument;
+    if (segment.p_type == PT_INTERP) {
+      std::vector<unsigned char> path;
+      if (int error = ReadAt(fd, static_cast<off_t>(segment.p_offset), segment.p_filesz, path))
+        return ErrorNumber(error, FileStep::Load);
+      std::string loader(path.begin(), path.end());
+      loader = loader.c_str();
+      if (!Runnable(loader)) return kLoaderMissing;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CheckModule(const std::string& name) {
+  struct stat directory {};
+  if (::stat(".", &directory) != 0 || directory.st_nlink == 0) return kPathNotFound;
+  File file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (file.fd() < 0) return ErrorNumber(errno, FileStep::Load);
+  struct stat status {};
+  if (::fstat(file.fd(), &status) != 0) return ErrorNumber(errno, FileStep::Load);
+  if (!S_ISREG(status.st_mode) || ::access(name.c_str(), X_OK) != 0) return kAccessDenied;
+  std::vector<unsigned char> head;
+  if (int error = ReadAt(file.fd(), 0, 256, head)) return ErrorNumber(error, FileStep::Load);
+  if (head.size() >= 2 && head[0] == '#' && head[1] == '!') return CheckScript(head);
+  if (head.size() >= 4 && std::memcmp(head.data(), ELFMAG, SELFMAG) == 0)
+    return CheckElf(file.fd(), status.st_size);
+  return kUnknownFormat;
+}
+
+}  // namespace services::system

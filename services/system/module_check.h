@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace services::system {
+
+// 0 when the file of that name in the current directory is a module program
+// the hand-over can load, else the error number that says why not. A module
+// program is an executable for this machine (ELF), or a script starting "#!",
+// with execute permission.
+int CheckModule(const std::string& name);
+
+}  // namespace services::system
