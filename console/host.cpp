@@ -129,6 +129,8 @@ bool Host::Fork(Child child, char** argv, int& status) {
     return false;
   }
   if (child_ == 0) {
+    // Its own process group, so ending the run also ends anything the program started.
+    ::setpgid(0, 0);
     DefaultSignals();
     CloseIfOpen(signalPipe[0]);
     CloseIfOpen(signalPipe[1]);
@@ -145,6 +147,7 @@ bool Host::Fork(Child child, char** argv, int& status) {
     std::fprintf(stderr, "console: cannot run %s: %s\n", argv[0], std::strerror(errno));
     std::_Exit(127);
   }
+  ::setpgid(child_, child_);
   for (int* fd : {&link_.program.video, &link_.program.keys, &link_.program.control})
     CloseIfOpen(*fd);
   status = Loop();
@@ -314,7 +317,7 @@ void Host::ProgramGone() {
 
 void Host::EndRun(int status, std::string message) {
   if (child_ > 0) {
-    ::kill(child_, SIGKILL);
+    ::kill(-child_, SIGKILL);
     while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
     }
     child_ = -1;

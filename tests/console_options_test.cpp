@@ -1,0 +1,45 @@
+#include "console/options.h"
+
+#include <gtest/gtest.h>
+
+namespace console {
+namespace {
+
+TEST(ConsoleOptions, HeadlessRun) {
+  auto parsed = ParseOptions({"--headless", "--script", "s.txt", "--date", "2001-01-05", "--ticks",
+                              "19", "--timeout", "30", "./launcher", "--not-ours"});
+  const auto& options = std::get<Options>(parsed);
+  EXPECT_EQ(options.backend, BackendKind::Headless);
+  EXPECT_EQ(options.script, "s.txt");
+  EXPECT_EQ(options.start.date, (Date{2001, 1, 5}));
+  EXPECT_EQ(options.start.ticks, 19u);
+  EXPECT_EQ(options.timeout, std::chrono::seconds(30));
+  EXPECT_EQ(options.program, (std::vector<std::string>{"./launcher", "--not-ours"}));
+}
+
+TEST(ConsoleOptions, DefaultsToTheStartOfTheDemoDay) {
+  const auto& options = std::get<Options>(ParseOptions({"--headless", "prog"}));
+  EXPECT_EQ(options.start.date, (Date{1988, 3, 14}));
+  EXPECT_EQ(options.start.ticks, 0u);
+  EXPECT_EQ(std::get<Options>(ParseOptions({"prog"})).backend, BackendKind::Default);
+}
+
+TEST(ConsoleOptions, BadOptionsAreRejected) {
+  const std::vector<std::string> bad[] = {
+      {"--headless"},
+      {"--bogus", "prog"},
+      {"--headless", "--date", "1988-13-01", "prog"},
+      {"--headless", "--ticks", "1573040", "prog"},
+      {"--headless", "--ticks", "-1", "prog"},
+      {"--timeout", "0", "prog"},
+      {"--terminal", "--script", "s", "prog"},
+      {"--headless", "--script"},
+  };
+  for (const auto& arguments : bad) {
+    SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));
+    EXPECT_TRUE(std::holds_alternative<std::string>(ParseOptions(arguments)));
+  }
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,86 @@
+#include "services/system/module_check.h"
+
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "services/system/error_numbers.h"
+#include "temp_folder.h"
+
+namespace services::system {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kRunnable = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read;
+
+void Write(const std::string& name, const std::string& bytes, fs::perms perms = kRunnable) {
+  std::ofstream(name, std::ios::binary) << bytes;
+  fs::permissions(name, perms);
+}
+
+// A copy of a real executable, changed by `edit`.
+void WriteExecutable(const std::string& name, const std::function<void(std::string&)>& edit) {
+  std::ifstream original("/bin/true", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(original)), {});
+  edit(bytes);
+  Write(name, bytes);
+}
+
+void SetHeaderField(std::string& bytes, std::size_t offset, std::uint16_t value) {
+  std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+TEST(ModuleCheck, ErrorNumbersForFilesThatCannotBeLoaded) {
+  TempFolder folder;
+  WriteExecutable("GOOD.KVX", [](std::string&) {});
+  Write("SCRIPT.KVX", "#!/bin/sh\nexit 0\n");
+  Write("NOEXEC.KVX", "#!/bin/sh\n", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directory("FOLDER.KVX");
+  Write("GARBAGE.KVX", "MZ this is no program\n");
+  Write("EMPTY.KVX", "");
+  Write("NOSHELL.KVX", "#!/no/such/shell\n");
+  WriteExecutable("HALF.KVX", [](std::string& b) { b.resize(b.size() / 2); });
+  WriteExecutable("HEADER.KVX", [](std::string& b) { b.resize(40); });
+  WriteExecutable("ARM.KVX", [](std::string& b) { SetHeaderField(b, offsetof(Elf64_Ehdr, e_machine), EM_ARM); });
+  WriteExecutable("OBJECT.KVX", [](std::string& b) { SetHeaderField(b, offsetof(Elf64_Ehdr, e_type), ET_REL); });
+  WriteExecutable("CORE.KVX", [](std::string& b) { SetHeaderField(b, offsetof(Elf64_Ehdr, e_type), ET_CORE); });
+
+  struct Case {
+    const char* name;
+    int error;
+  } cases[] = {
+      {"GOOD.KVX", 0},
+      {"SCRIPT.KVX", 0},
+      {"MISSING.KVX", kFileNotFound},
+      {"NOEXEC.KVX", kAccessDenied},
+      {"FOLDER.KVX", kAccessDenied},
+      {"GARBAGE.KVX", kUnknownFormat},
+      {"EMPTY.KVX", kUnknownFormat},
+      {"NOSHELL.KVX", kLoaderMissing},
+      {"HALF.KVX", kBadArgument},
+      {"HEADER.KVX", kBadArgument},
+      {"ARM.KVX", kOtherMachine},
+      {"OBJECT.KVX", kNotAnExecutable},
+      {"CORE.KVX", kNotAnExecutable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CheckModule(c.name), c.error);
+  }
+}
+
+TEST(ModuleCheck, CurrentDirectoryThatIsGone) {
+  TempFolder folder;
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove("../gone");
+  EXPECT_EQ(CheckModule("ORVANDE.KVX"), kPathNotFound);
+}
+
+}  // namespace
+}  // namespace services::system

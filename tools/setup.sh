@@ -1,0 +1,44 @@
+# Installs the Debian packages the build and the tests need, where missing.
+# Sourced by ./run and ./test.
+
+packages=(
+  cmake ninja-build g++ pkg-config python3
+  libsdl2-dev libchafa-dev libtermkey-dev libpng-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  tmux xvfb xdotool x11-utils imagemagick
+)
+
+install_missing_packages() {
+  local missing=() package
+  for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Some packages are missing. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+# build DIR [cmake options...]: configures and builds the whole tree.
+build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir"
+}
+
+# The lesson folder of the demo: the launcher and the demo module under every module file name.
+lay_out_lesson_folder() {
+  local build_dir=$1 folder=$2 name
+  mkdir -p "$folder"
+  cp "$build_dir/launcher/launcher" "$folder/launcher"
+  for name in ORVANDE.KVX TELSIR.KVX MABRUNE.KVX SOLVARIN.KVX QUESTRAL.KVX PRANDEL.KVX WODRINE.KVX; do
+    cp "$build_dir/modules/demo-module" "$folder/$name"
+  done
+}
