@@ -225,7 +225,8 @@ void Host::Handle(const link::RequestMessage& request) {
       StopAt(request.kind, {StopKind::Attach});
       return;
     case Request::GraphicsMode:
-      if (!backend_.EnterGraphicsMode()) {
+      // A module after a hand-over finds the mode already on.
+      if (video_->mode.load() != link::DisplayMode::Graphics && !backend_.EnterGraphicsMode()) {
         Answer(request.kind, {5});
         return;
       }

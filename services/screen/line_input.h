@@ -23,6 +23,8 @@ class LineInput {
   const std::string& line() const { return line_; }
 
  private:
+  void EraseLast();
+
   TextScreen& text_;
   std::string line_;
 };

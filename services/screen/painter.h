@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/link/protocol.h"
+#include "services/link.h"
 #include "services/screen/screen.h"
 
 namespace services::screen {

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
 
-#include "console/link/protocol.h"
+#include "services/link.h"
 
 namespace services::screen {
 
