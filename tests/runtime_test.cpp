@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "headless_run.h"
+#include "services/screen/screen.h"
+#include "services/system/system.h"
+#include "temp_folder.h"
+
+namespace {
+
+namespace screen = services::screen;
+namespace system = services::system;
+
+std::string Contents(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string Line(const std::string& textSnapshot, int row) {
+  std::istringstream lines(textSnapshot);
+  std::string line;
+  for (int i = 0; i < row; ++i) std::getline(lines, line);
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+// Records what the program saw, one line per call.
+void Note(const std::string& text) { std::ofstream("notes.txt", std::ios::app) << text << "\n"; }
+
+TEST(Runtime, KeysTypedAheadWaitForThePollAndAnEmptyPollReturnsAtOnce) {
+  TempFolder folder;
+  int status = RunHeadless("type \"ab\"\nkey Up\n", [] {
+    for (int i = 0; i < 4; ++i) {
+      std::string key = screen::PollKey();
+      Note(key.size() == 2 ? "0+" + std::to_string(key[1]) : key.empty() ? "empty" : key);
+    }
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Contents("notes.txt"), "a\nb\n0+72\nempty\n");
+}
+
+TEST(Runtime, PausesMoveTheVirtualClockByTheirTicks) {
+  TempFolder folder;
+  int status = RunHeadless("", [] {
+    screen::Pause(0.5);
+    screen::Pause(3.25);
+    auto reading = system::ReadClock();
+    Note(reading.date + " " + std::to_string(reading.seconds / (65536.0 / 1193180.0)));
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Contents("notes.txt"), "03-14-1988 68.000000\n");
+}
+
+TEST(Runtime, LineInputEchoesAndEditsUntilEnter) {
+  TempFolder folder;
+  int status = RunHeadless(
+      "wait input\n"
+      "type \"Smiht\\b\\bth\"\n"
+      "wait input\n"
+      "snapshot typing.text\n"
+      "type \"\\r\"\n",
+      [] {
+        screen::SetGraphicsMode();
+        Note(screen::InputLine("What is your name "));
+      });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Contents("notes.txt"), "Smith\n");
+  // The block cursor stands after the typed text while the program waits.
+  EXPECT_EQ(Line(Contents("typing.text"), 1), "What is your name ? Smith\u2588");
+}
+
+void PrintThenMoveOffTheGrid() {
+  screen::SetGraphicsMode();
+  screen::Print("Some text");
+  screen::SetTextPosition(26, 1);
+}
+constexpr int kFailingLine = __LINE__ - 2;
+
+TEST(Runtime, AFailingCallReportsAtTheCursorEndsWithItsNumberAndRepeatsOnStderr) {
+  TempFolder folder;
+  int status = RunHeadless("wait end\nsnapshot end.text\n", PrintThenMoveOffTheGrid);
+  std::string report = "Error 5  at pgm-ctr: " + std::to_string(kFailingLine) + " ";
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(Line(Contents("end.text"), 1), "Some text");
+  EXPECT_EQ(Line(Contents("end.text"), 2) + " ", report);
+  EXPECT_EQ(Contents("stderr.txt"), report + "\n");
+}
+
+TEST(Runtime, HandOverToAMissingFileIsErrorFiftyThree) {
+  TempFolder folder;
+  int status = RunHeadless("", [] {
+    screen::SetGraphicsMode();
+    system::HandOver("WODRINE.KVX");
+  });
+  EXPECT_EQ(status, 53);
+}
+
+}  // namespace
