@@ -1,0 +1,62 @@
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "launcher/launcher.h"
+#include "services/system/system.h"
+
+namespace launcher {
+namespace {
+
+// The topic words of lessons A to F, read one after the other from a read position.
+class TopicTable {
+ public:
+  void Reset() { position_ = 0; }
+  std::string_view Read() { return kTopics[position_++]; }
+
+ private:
+  static constexpr std::array<std::string_view, 6> kTopics{
+      "Fluids", "Osmosis", "Capillaries", "Composition", "Compartments", "MCQ",
+  };
+  std::size_t position_ = 0;
+};
+
+// Lesson letters count from the code after this one: "A" is lesson 1.
+constexpr int kLessonCodeBase = 64;
+
+constexpr std::string_view kRecordFileName = "HAVRISK.DAT";
+constexpr int kRecordFile = 1;
+
+}  // namespace
+
+std::string_view LookUpTopic(int lessonNumber) {
+  TopicTable table;
+  table.Reset();
+  std::string_view topic;
+  for (int read = 0; read < lessonNumber; ++read) {
+    topic = table.Read();
+  }
+  return topic;
+}
+
+// One clock reading gives both the date and the start time, so they never
+// straddle midnight; the date is still written first.
+void WriteLessonRecord() {
+  topicIndex = static_cast<std::int16_t>(static_cast<unsigned char>(choice[0]) - kLessonCodeBase);
+  topicName = LookUpTopic(topicIndex);
+  services::system::OpenForOutput(kRecordFileName, kRecordFile);
+  services::system::WriteString(kRecordFile, studentName);
+  services::system::WriteSeparator(kRecordFile);
+  const services::system::ClockReading now = services::system::ReadClock();
+  services::system::WriteString(kRecordFile, now.date);
+  services::system::WriteSeparator(kRecordFile);
+  services::system::WriteString(kRecordFile, topicName);
+  services::system::WriteSeparator(kRecordFile);
+  services::system::WriteNumber(kRecordFile, now.seconds);
+  services::system::EndRecord(kRecordFile);
+  services::system::Close(kRecordFile);
+}
+
+}  // namespace launcher

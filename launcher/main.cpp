@@ -1,0 +1,7 @@
+#include "launcher/launcher.h"
+#include "services/system/system.h"
+
+int main() {
+  services::system::StartProgram();
+  launcher::RunLauncher();
+}

@@ -1,0 +1,41 @@
+#include <array>
+#include <string_view>
+
+#include "launcher/launcher.h"
+#include "services/system/system.h"
+
+namespace launcher {
+namespace {
+
+// The module program file of each lesson, in the order the choice is compared.
+struct LessonModule {
+  std::string_view choice;
+  std::string_view fileName;
+};
+constexpr std::array<LessonModule, 6> ModuleTable{{
+    {"A", "ORVANDE.KVX"},
+    {"B", "TELSIR.KVX"},
+    {"C", "MABRUNE.KVX"},
+    {"D", "SOLVARIN.KVX"},
+    {"E", "QUESTRAL.KVX"},
+    {"F", "PRANDEL.KVX"},
+}};
+
+constexpr std::string_view kInspectionModuleFile = "WODRINE.KVX";
+
+}  // namespace
+
+void LaunchInspectionModule() {
+  services::system::HandOver(kInspectionModuleFile);
+}
+
+// The hand-over replaces the program, so the first match is the last thing it does.
+void LaunchLessonModule() {
+  for (const LessonModule& module : ModuleTable) {
+    if (choice == module.choice) {
+      services::system::HandOver(module.fileName);
+    }
+  }
+}
+
+}  // namespace launcher

@@ -1,0 +1,46 @@
+#include <string_view>
+
+#include "launcher/launcher.h"
+#include "services/screen/screen.h"
+
+namespace launcher {
+namespace {
+
+using services::screen::Colour;
+using services::screen::Point;
+
+// The box behind the prompt; the prompt's cells leave a rim of it showing.
+struct Box {
+  Point corner;
+  Point opposite;
+  Colour colour;
+};
+constexpr Box PromptBox{{220, 165}, {315, 178}, Colour::LightRed};
+constexpr PlacedText kPrompt{22, 29, "Press S-Bar"};
+constexpr std::string_view kSpaceBar = " ";
+
+void ShowPrompt() {
+  services::screen::FilledBox(PromptBox.corner, PromptBox.opposite, PromptBox.colour);
+  PrintPlaced(kPrompt);
+}
+
+// Extended keys are two characters long, so none of them equals the space.
+void AwaitSpaceBar() {
+  while (services::screen::PollKey() != kSpaceBar) {
+  }
+}
+
+}  // namespace
+
+void DrainKeyboard() {
+  while (!services::screen::PollKey().empty()) {
+  }
+}
+
+void WaitForSpaceBar() {
+  DrainKeyboard();
+  ShowPrompt();
+  AwaitSpaceBar();
+}
+
+}  // namespace launcher

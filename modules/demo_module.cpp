@@ -1,0 +1,69 @@
+// A stand-in lesson module: shows what a module finds when it starts, the
+// keys waiting for it and the lesson record, then ends at the next key.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "services/screen/screen.h"
+#include "services/system/system.h"
+
+namespace {
+
+constexpr std::string_view kRecordFileName = "HAVRISK.DAT";
+constexpr std::string_view kNoRecord = "(no lesson record)";
+constexpr char kCarriageReturn = '\r';
+
+// Takes every key already waiting, before anything is drawn.
+std::string CollectWaitingKeys() {
+  std::string keys;
+  for (std::string key = services::screen::PollKey(); !key.empty();
+       key = services::screen::PollKey()) {
+    keys += key;
+  }
+  return keys;
+}
+
+// Printable characters as themselves, every other code as "[N]".
+std::string Readable(std::string_view keys) {
+  std::string text;
+  for (const char character : keys) {
+    const auto code = static_cast<unsigned char>(character);
+    if (code >= ' ' && code <= '~') {
+      text += character;
+    } else {
+      text += "[" + std::to_string(code) + "]";
+    }
+  }
+  return text;
+}
+
+std::string RecordLine() {
+  std::ifstream file{std::string(kRecordFileName), std::ios::binary};
+  std::string line;
+  if (!std::getline(file, line)) {
+    return std::string(kNoRecord);
+  }
+  if (line.ends_with(kCarriageReturn)) {
+    line.pop_back();
+  }
+  return line;
+}
+
+void AwaitKey() {
+  while (services::screen::PollKey().empty()) {
+  }
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+  services::system::StartProgram();
+  const std::string keys = CollectWaitingKeys();
+  services::screen::SetGraphicsMode();
+  services::screen::PrintLine(std::filesystem::path(argv[0]).filename().string());
+  services::screen::PrintLine(Readable(RecordLine()));
+  services::screen::PrintLine("Keys: " + Readable(keys));
+  AwaitKey();
+  services::system::EndProgram();
+}
