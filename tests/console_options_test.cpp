@@ -18,7 +18,8 @@ TEST(ConsoleOptions, HeadlessRun) {
 }
 
 TEST(ConsoleOptions, DefaultsToTheStartOfTheDemoDay) {
-  const auto& options = std::get<Options>(ParseOptions({"--headless", "prog"}));
+  auto parsed = ParseOptions({"--headless", "prog"});
+  const auto& options = std::get<Options>(parsed);
   EXPECT_EQ(options.start.date, (Date{1988, 3, 14}));
   EXPECT_EQ(options.start.ticks, 0u);
   EXPECT_EQ(std::get<Options>(ParseOptions({"prog"})).backend, BackendKind::Default);

@@ -60,8 +60,7 @@ link::Reply Runtime::Call(link::Request request, std::uint32_t value, std::strin
   link::RequestMessage message;
   message.kind = request;
   message.value = value;
-  text = text.substr(0, message.text.size() - 1);
-  std::memcpy(message.text.data(), text.data(), text.size());
+  text.copy(message.text.data(), message.text.size() - 1);
   link::Reply reply;
   if (!link::Call(link_.control, message, reply)) ConsoleGone();
   return reply;
