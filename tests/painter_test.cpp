@@ -233,14 +233,14 @@ TEST_F(PainterTest, FilledBoxCoversBothCornersInAnyOrderClipped) {
 // Every lit pixel reaches `from` through lit neighbours, diagonals included.
 bool Connected(const Pixels& lit, Pixel from) {
   Pixels seen{from};
-  std::vector<Pixel> todo{from};
-  while (!todo.empty()) {
-    const Pixel p = todo.back();
-    todo.pop_back();
+  std::vector<Pixel> pending{from};
+  while (!pending.empty()) {
+    const Pixel p = pending.back();
+    pending.pop_back();
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
         const Pixel n{p.first + dx, p.second + dy};
-        if (lit.contains(n) && seen.insert(n).second) todo.push_back(n);
+        if (lit.contains(n) && seen.insert(n).second) pending.push_back(n);
       }
     }
   }
