@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/screen/screen.h"
 #include "services/system/system.h"
@@ -15,25 +16,37 @@ constexpr std::string_view kNoRecord = "(no lesson record)";
 constexpr char kCarriageReturn = '\r';
 
 // Takes every key already waiting, before anything is drawn.
-std::string CollectWaitingKeys() {
-  std::string keys;
+std::vector<std::string> CollectWaitingKeys() {
+  std::vector<std::string> keys;
   for (std::string key = services::screen::PollKey(); !key.empty();
        key = services::screen::PollKey()) {
-    keys += key;
+    keys.push_back(key);
   }
   return keys;
 }
 
+std::string Code(char character) {
+  return std::to_string(static_cast<unsigned char>(character));
+}
+
 // Printable characters as themselves, every other code as "[N]".
-std::string Readable(std::string_view keys) {
+std::string Readable(std::string_view bytes) {
   std::string text;
-  for (const char character : keys) {
-    const auto code = static_cast<unsigned char>(character);
-    if (code >= ' ' && code <= '~') {
+  for (const char character : bytes) {
+    if (character >= ' ' && character <= '~') {
       text += character;
     } else {
-      text += "[" + std::to_string(code) + "]";
+      text += "[" + Code(character) + "]";
     }
+  }
+  return text;
+}
+
+// One-character keys as Readable shows them, extended keys as "[0,SCAN]".
+std::string ReadableKeys(const std::vector<std::string>& keys) {
+  std::string text;
+  for (const std::string& key : keys) {
+    text += key.size() == 1 ? Readable(key) : "[" + Code(key[0]) + "," + Code(key[1]) + "]";
   }
   return text;
 }
@@ -59,11 +72,11 @@ void AwaitKey() {
 
 int main(int, char** argv) {
   services::system::StartProgram();
-  const std::string keys = CollectWaitingKeys();
+  const std::vector<std::string> keys = CollectWaitingKeys();
   services::screen::SetGraphicsMode();
   services::screen::PrintLine(std::filesystem::path(argv[0]).filename().string());
   services::screen::PrintLine(Readable(RecordLine()));
-  services::screen::PrintLine("Keys: " + Readable(keys));
+  services::screen::PrintLine("Keys: " + ReadableKeys(keys));
   AwaitKey();
   services::system::EndProgram();
 }

@@ -1,0 +1,71 @@
+# The lesson record file written before each lesson hand-over.
+source "$E2E_LIB"
+
+# Script lines from the start to the menu waiting for its key.
+to_menu() {
+  printf 'wait input\ntype " "\n%.0s' 1 2 3
+  echo "wait input"
+}
+
+# The example record: 54 bytes for JOHNSMITH, lesson B, 14 March 1988, tick 824000.
+mkdir example && cd example
+make_lesson_folder TELSIR.KVX
+{
+  to_menu
+  cat <<'EOF_SCRIPT'
+type "B"
+wait input
+clock 1988-03-14 824000
+type "JohnSmith\r"
+wait start
+wait input
+key Enter
+wait end
+EOF_SCRIPT
+} >script
+run_headless script --date 1988-03-14
+expect_status 0
+expect_same HAVRISK.DAT "$EXPECTED/record_johnsmith_osmosis.dat"
+cd ..
+
+# Lesson A, then lesson F in the same folder: the second record replaces the first.
+mkdir twice && cd twice
+make_lesson_folder ORVANDE.KVX PRANDEL.KVX
+{
+  to_menu
+  cat <<'EOF_SCRIPT'
+type "a"
+wait input
+clock 2001-01-05 0
+# Too short: only the surname before the comma. Quoted, the whole text counts.
+type "smith, john\r"
+wait input
+type "\"lee, ann\"\r"
+wait start
+wait input
+key Enter
+wait end
+EOF_SCRIPT
+} >script
+run_headless script
+expect_status 0
+printf '"LEE, ANN","01-05-2001","Fluids",0\r\n' >fluids.want
+expect_same HAVRISK.DAT fluids.want
+
+{
+  to_menu
+  cat <<'EOF_SCRIPT'
+type "F"
+wait input
+clock 1988-03-14 18
+type "1234567\r"
+wait start
+wait input
+key Enter
+wait end
+EOF_SCRIPT
+} >script
+run_headless script
+expect_status 0
+printf '"1234567","03-14-1988","MCQ",.9886588779563854\r\n' >mcq.want
+expect_same HAVRISK.DAT mcq.want
