@@ -1,0 +1,74 @@
+# The headless console's public interface: options, script errors, exit
+# statuses and the three snapshot formats.
+source "$E2E_LIB"
+make_lesson_folder "${ALL_MODULES[@]}"
+
+# expect_console_status STATUS MESSAGE [console arguments...]: runs the console
+# with those arguments, checks the status and that stderr holds MESSAGE.
+expect_console_status() {
+  local expected=$1 message=$2
+  shift 2
+  status=0
+  "$CONSOLE" "$@" >console.out 2>console.err || status=$?
+  expect_status "$expected"
+  grep -qF -- "$message" console.err || fail "stderr lacks '$message': $(cat console.err)"
+}
+
+printf 'wait input\n\nkey Hyper\n' >bad.script
+expect_console_status 2 "script line 3" --headless --script bad.script ./launcher
+expect_console_status 2 "unknown option" --headless --frobnicate ./launcher
+expect_console_status 2 "--date" --headless --date 1988-02-30 ./launcher
+expect_console_status 2 "cannot read the script" --headless --script missing.script ./launcher
+
+# The script ends while the program waits for a key.
+printf 'wait input\n' >short.script
+expect_console_status 3 "script ran out" --headless --script short.script ./launcher
+
+# A program that never asks anything of the console runs into the timeout.
+printf '#!/bin/sh\nsleep 30\n' >sleeper
+chmod +x sleeper
+expect_console_status 124 "timed out" --headless --timeout 1 ./sleeper
+
+# The program's own status becomes the console's.
+printf '#!/bin/sh\nexit 7\n' >seven
+chmod +x seven
+status=0
+"$CONSOLE" --headless ./seven || status=$?
+expect_status 7
+
+# Snapshots of the title screen in the three formats.
+cat >snap.script <<'EOF_SCRIPT'
+wait input
+snapshot title.pixels
+snapshot title.text
+snapshot title.png
+type "@"   # not the space bar: the title stays
+wait input
+snapshot again.pixels
+EOF_SCRIPT
+status=0
+"$CONSOLE" --headless --script snap.script ./launcher >/dev/null 2>&1 || status=$?
+expect_status 3
+python3 - <<'EOF_PY' || fail "snapshot formats"
+import struct, zlib
+pixels = open("title.pixels").read().split("\n")
+assert pixels[-1] == "" and len(pixels) == 201, len(pixels)
+assert all(len(row) == 320 and set(row) <= set("0123") for row in pixels[:200])
+assert pixels[20][20] == "3" and pixels[20][30] == "1", "flask corner and first diagonal"
+text = open("title.text", encoding="utf-8").read().split("\n")
+assert len(text) == 26 and all(len(row) == 40 for row in text[:25])
+assert text[4][9:33] == "Series: Korvalindemaxion", text[4]
+assert text[16].rstrip() == "Tessavon" and text[21][28:39] == "Press S-Bar"
+assert "\ufffd" in text[2], "the flask's cells are no glyph"
+png = open("title.png", "rb").read()
+assert png[:8] == b"\x89PNG\r\n\x1a\n"
+width, height, depth, colour = struct.unpack(">IIBB", png[16:26])
+assert (width, height, colour) == (320, 200, 3), (width, height, colour)
+assert open("again.pixels").read() == open("title.pixels").read()
+EOF_PY
+
+# Every run repeats itself to the pixel.
+"$CONSOLE" --headless --script snap.script ./launcher >/dev/null 2>&1 || true
+cp title.pixels first.pixels
+"$CONSOLE" --headless --script snap.script ./launcher >/dev/null 2>&1 || true
+expect_same title.pixels first.pixels
