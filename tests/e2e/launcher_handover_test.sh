@@ -2,12 +2,6 @@
 # missing module file, and Finish.
 source "$E2E_LIB"
 
-# Script lines from the start to the menu waiting for its key.
-to_menu() {
-  printf 'wait input\ntype " "\n%.0s' 1 2 3
-  echo "wait input"
-}
-
 # A fresh folder holding the launcher, the given modules and an earlier lesson record.
 enter_folder() {
   mkdir "$1" && cd "$1"

@@ -1,12 +1,6 @@
 # The lesson record file written before each lesson hand-over.
 source "$E2E_LIB"
 
-# Script lines from the start to the menu waiting for its key.
-to_menu() {
-  printf 'wait input\ntype " "\n%.0s' 1 2 3
-  echo "wait input"
-}
-
 # The example record: 54 bytes for JOHNSMITH, lesson B, 14 March 1988, tick 824000.
 mkdir example && cd example
 make_lesson_folder TELSIR.KVX

@@ -38,3 +38,10 @@ expect_line() {
   actual=$(sed -n "${2}p" "$1" | sed 's/ *$//')
   [ "$actual" == "$3" ] || fail "$1 row $2 is '$actual', expected '$3'"
 }
+
+# Script lines from the start to the menu waiting for its key: the space bar on
+# the title and on both introduction pages.
+to_menu() {
+  printf 'wait input\ntype " "\n%.0s' 1 2 3
+  echo "wait input"
+}
