@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "console/cell_picture.h"
+#include "console/font/font.h"
+#include "console/screen_text.h"
+
+namespace {
+
+using console::link::Pixels;
+using namespace console::terminal;
+
+// Draws text the way the run-time prints it: glyphs in colour 3 on colour 0.
+void DrawText(Pixels& pixels, int row, int column, std::string_view text) {
+  for (unsigned char code : text) {
+    const font::Glyph& glyph = font::GlyphFor(code);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        pixels[row * 8 + y][column * 8 + x] = (glyph[y] & 0x80 >> x) ? 3 : 0;
+    ++column;
+  }
+}
+
+void Fill(Pixels& pixels, int left, int top, int width, int height, std::uint8_t colour) {
+  for (int y = top; y < top + height; ++y)
+    for (int x = left; x < left + width; ++x) pixels[y][x] = colour;
+}
+
+std::string RowSymbols(const CellGrid& grid, int row, int column, int count) {
+  std::string text;
+  for (int c = column; c < column + count; ++c) console::AppendUtf8(text, grid.At(c, row).symbol);
+  return text;
+}
+
+Pixels RandomPixels(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  Pixels pixels;
+  for (auto& row : pixels)
+    for (auto& pixel : row) pixel = static_cast<std::uint8_t>(random() % 4);
+  return pixels;
+}
+
+TEST(TerminalCells, TextCellsShowTextAsCharacters) {
+  Pixels pixels{};
+  DrawText(pixels, 22, 27, "Press S-Bar");
+  Fill(pixels, 26 * 8, 22 * 8 - 4, 13 * 8, 1, 1);  // a box line above, inside the cells above
+  DrawText(pixels, 5, 2, "Gr\x81n");               // code page 437: ü
+  Fill(pixels, 0, 0, 8, 8, 3);
+  CellGrid grid = TextCells(pixels);
+
+  ASSERT_EQ(grid.columns, 40);
+  ASSERT_EQ(grid.rows, 25);
+  EXPECT_EQ(RowSymbols(grid, 22, 27, 11), "Press S-Bar");
+  EXPECT_EQ(RowSymbols(grid, 5, 2, 4), "Grün");
+  EXPECT_EQ(RowSymbols(grid, 0, 0, 1), "█") << "a white cell is the full block glyph";
+  EXPECT_EQ(RowSymbols(grid, 21, 27, 2), "▄▄") << "the line is drawn with blocks";
+  EXPECT_EQ(grid.At(27, 21).foreground, 1);
+  for (int column = 27; column < 38; ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(grid.At(column, 22).foreground, 3);
+    EXPECT_EQ(grid.At(column, 22).background, 0);
+  }
+}
+
+TEST(TerminalCells, TextCellsDrawOtherCellsWithQuadrants) {
+  struct Case {
+    const char* label;
+    int left, top, width, height;  // filled inside the 8 x 8 cell
+    std::uint8_t colour;
+    char32_t symbol;
+    std::uint8_t foreground, background;
+  };
+  const Case cases[] = {
+      {"solid cyan", 0, 0, 8, 8, 1, U' ', 1, 1},
+      {"left half red", 0, 0, 4, 8, 2, U'▌', 2, 0},
+      {"one-pixel line along the bottom", 0, 7, 8, 1, 1, U'▄', 1, 0},
+      {"one-pixel line down the right", 7, 0, 1, 8, 2, U'▐', 2, 0},
+      {"small dot is not enough", 1, 1, 1, 2, 1, U' ', 0, 0},
+      {"lower right corner", 4, 4, 4, 4, 1, U'▗', 1, 0},
+      {"white on red, red the more", 0, 0, 8, 3, 3, U'▀', 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Pixels pixels{};
+    Fill(pixels, 80, 80, 8, 8, c.colour == 3 ? 2 : 0);
+    Fill(pixels, 80 + c.left, 80 + c.top, c.width, c.height, c.colour);
+    Cell cell = TextCells(pixels).At(10, 10);
+    EXPECT_EQ(cell.symbol, c.symbol);
+    if (c.symbol != U' ') {
+      EXPECT_EQ(cell.foreground, c.foreground);
+    }
+    EXPECT_EQ(cell.background, c.background);
+  }
+}
+
+TEST(TerminalCells, HalfBlocksKeepEveryPixel) {
+  Pixels pixels = RandomPixels(1234);
+  CellGrid grid = HalfBlocks(pixels);
+  ASSERT_EQ(grid.columns, 320);
+  ASSERT_EQ(grid.rows, 100);
+  Pixels shown{};
+  for (int row = 0; row < grid.rows; ++row) {
+    for (int x = 0; x < grid.columns; ++x) {
+      const Cell& cell = grid.At(x, row);
+      ASSERT_TRUE(cell.symbol == U' ' || cell.symbol == U'▀');
+      shown[2 * row][x] = cell.symbol == U' ' ? cell.background : cell.foreground;
+      shown[2 * row + 1][x] = cell.background;
+    }
+  }
+  EXPECT_EQ(shown, pixels);
+}
+
+TEST(TerminalCells, SextantsFollowTheColoursOfTheScreen) {
+  Pixels pixels{};
+  Fill(pixels, 0, 0, 160, 100, 1);
+  Fill(pixels, 160, 0, 160, 100, 2);
+  Fill(pixels, 0, 100, 320, 100, 3);
+  CellGrid grid = Sextants(pixels, 121, 45, 0, 45);
+  struct Case {
+    const char* label;
+    int column, row;
+    std::uint8_t colour;
+  };
+  const Case cases[] = {
+      {"upper left", 10, 5, 1}, {"upper right", 100, 20, 2}, {"lower", 60, 40, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Cell& cell = grid.At(c.column, c.row);
+    EXPECT_EQ(cell.symbol, U' ');
+    EXPECT_EQ(cell.background, c.colour);
+  }
+  const Cell& edge = grid.At(60, 10);  // half cyan, half red
+  EXPECT_TRUE(edge.symbol == U'▌' || edge.symbol == U'▐') << static_cast<int>(edge.symbol);
+  EXPECT_NE(edge.foreground, edge.background);
+  for (std::uint8_t colour : {edge.foreground, edge.background})
+    EXPECT_TRUE(colour == 1 || colour == 2);
+}
+
+TEST(TerminalCells, SextantRowsMatchTheSameAloneAsInTheWholeGrid) {
+  Pixels pixels = RandomPixels(99);
+  CellGrid whole = Sextants(pixels, 100, 40, 0, 40);
+  CellGrid band = Sextants(pixels, 100, 40, 17, 23);
+  ASSERT_EQ(band.rows, 6);
+  for (int row = 0; row < band.rows; ++row) {
+    SCOPED_TRACE(row);
+    for (int column = 0; column < band.columns; ++column)
+      EXPECT_EQ(band.At(column, row), whole.At(column, 17 + row));
+  }
+}
+
+}  // namespace
