@@ -1,0 +1,81 @@
+# Helpers for the terminal end-to-end tests, sourced after lib.sh: the launcher
+# runs under the terminal console in a detached tmux session of its own, driven
+# with send-keys and read back with capture-pane.
+
+tmux_run() {
+  env -u TMUX tmux -S "$PWD/tmux.socket" -f /dev/null "$@"
+}
+
+# start_in_tmux COLUMNS ROWS: runs ./launcher under the terminal console in a new
+# session of that size. The pane's shell notes the terminal's modes before and
+# after, the console's exit status, and its own process id, then stays open.
+start_in_tmux() {
+  cat >run.sh <<EOF_RUN
+echo \$\$ >shell.pid
+stty -g >stty.before
+"$CONSOLE" --terminal ./launcher 2>console.err
+echo \$? >status
+stty -g >stty.after
+exec sleep 600
+EOF_RUN
+  trap 'tmux_run kill-server 2>/dev/null || true' EXIT
+  tmux_run new-session -d -x "$1" -y "$2" -s lesson "bash ./run.sh"
+}
+
+screen_text() {
+  tmux_run capture-pane -p -t lesson
+}
+
+# wait_for TEXT...: until the pane shows every TEXT at once, for at most 20 seconds.
+wait_for() {
+  local deadline=$((SECONDS + 20)) screen text missing
+  while :; do
+    screen=$(screen_text)
+    missing=
+    for text in "$@"; do
+      grep -qF -- "$text" <<<"$screen" || missing=$text
+    done
+    [ -z "$missing" ] && return 0
+    [ "$SECONDS" -lt "$deadline" ] || fail "the pane never showed '$missing'; it shows:
+$screen"
+    sleep 0.1
+  done
+}
+
+# wait_for_file FILE: until the pane's shell writes FILE, for at most 20 seconds.
+wait_for_file() {
+  local deadline=$((SECONDS + 20))
+  until [ -s "$1" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$1 never appeared; the pane shows:
+$(screen_text)"
+    sleep 0.1
+  done
+}
+
+press() {
+  tmux_run send-keys -t lesson "$@"
+}
+
+# From the title screen through both introduction pages to the menu.
+walk_to_menu() {
+  wait_for "Press S-Bar" "Tessavon"
+  press Space
+  wait_for "Press S-Bar" "disturbed."
+  press Space
+  wait_for "Press S-Bar" "acquisition"
+  press Space
+  wait_for "Your choice? (A-G)"
+}
+
+# After the run: the modes read the same as before it, the alternate screen is
+# left and the cursor shows.
+expect_terminal_restored() {
+  wait_for_file status
+  wait_for_file stty.after
+  [ "$(cat stty.after)" == "$(cat stty.before)" ] ||
+    fail "terminal modes changed: $(cat stty.before) became $(cat stty.after)"
+  [ "$(tmux_run display-message -p -t lesson '#{alternate_on}')" == 0 ] ||
+    fail "the alternate screen is still on"
+  [ "$(tmux_run display-message -p -t lesson '#{cursor_flag}')" == 1 ] ||
+    fail "the cursor is still hidden"
+}
