@@ -58,7 +58,8 @@ ControlSequence ReadControlSequence(std::string_view s) {
 }
 
 CellPixels CellOf(const Replies& replies, WindowSize size) {
-  if (size.xPixels > 0 && size.yPixels > 0 && size.columns > 0 && size.rows > 0)
+  if (size.columns > 0 && size.rows > 0 && size.xPixels >= size.columns &&
+      size.yPixels >= size.rows)
     return {size.xPixels / size.columns, size.yPixels / size.rows};
   if (replies.cell && replies.cell->width > 0 && replies.cell->height > 0) return *replies.cell;
   return kAssumedCell;

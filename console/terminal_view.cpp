@@ -13,9 +13,10 @@
 namespace console::terminal {
 namespace {
 
+// Short enough for a terminal of 40 columns.
 std::string EnlargeNotice() {
-  return "Please make the terminal at least " + std::to_string(kTextColumns) + " x " +
-         std::to_string(kTextRows) + " characters to see the lesson.";
+  return "Please enlarge the terminal to " + std::to_string(kTextColumns) + " x " +
+         std::to_string(kTextRows) + ".";
 }
 
 std::string CursorTo(int column, int row) {

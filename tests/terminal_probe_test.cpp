@@ -153,6 +153,7 @@ TEST(TerminalProbe, MeasuresCellsWhereTheTerminalTells) {
   const Case cases[] = {
       {"window pixels", reported, {80, 25, 720, 450}, {9, 18}},
       {"reply when the window has no pixels", reported, {80, 25, 0, 0}, {7, 15}},
+      {"reply when the window has too few pixels", reported, {80, 25, 40, 20}, {7, 15}},
       {"assumed", {}, {80, 25, 0, 0}, {10, 20}},
   };
   for (const Case& c : cases) {
