@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "console/backend.h"
@@ -180,7 +181,8 @@ void Terminal::Wait(std::span<const int> watch, std::chrono::milliseconds timeou
   fds.push_back({resizePipe[0], POLLIN, 0});
   if (keys_.Holding()) timeout = std::min(timeout, UntilEscapeTimeout());
   if (typed || gone_) timeout = std::chrono::milliseconds(0);
-  ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long>(timeout.count(), 0)));
+  long long wait = std::clamp<long long>(timeout.count(), 0, std::numeric_limits<int>::max());
+  ::poll(fds.data(), fds.size(), static_cast<int>(wait));
 
   if (fds.back().revents & POLLIN) {
     DrainResizes();
