@@ -1,0 +1,41 @@
+// The pieces benchmarks run as a program on the run-time, under a headless
+// console in the parent process. Its director lets the program go on at every
+// stop at once, and types a space whenever the program waits for a key.
+#include <benchmark/benchmark.h>
+
+#include "console/backend.h"
+#include "console/clock.h"
+#include "console/director.h"
+#include "console/host.h"
+#include "services/screen/screen.h"
+#include "services/system/system.h"
+
+namespace {
+
+constexpr console::link::KeyRecord kSpaceBar{' ', 57};
+
+class AnsweringDirector : public console::Director {
+ public:
+  console::Decision OnStop(const console::Stop& stop, console::Console& console) override {
+    if (stop.kind == console::StopKind::Idle && console.KeysWaiting() == 0) console.Type(kSpaceBar);
+    return {console::GoOn::Now};
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  console::VirtualClock clock({});
+  AnsweringDirector director;
+  auto backend = console::MakeHeadlessBackend();
+  console::Host host(*backend, clock, director, {});
+  host.HostThisProcess();
+
+  services::system::StartProgram();
+  services::screen::SetGraphicsMode();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  services::system::EndProgram();
+}

@@ -1,0 +1,55 @@
+"""CPU time and peak memory of processes, read from /proc."""
+
+import os
+
+
+def children(pid):
+    """The direct children of a process."""
+    found = []
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as file:
+                found += [int(child) for child in file.read().split()]
+    except OSError:
+        pass
+    return found
+
+
+def cpu_ns(pid):
+    """Time on a CPU of all the threads of a process, in nanoseconds (the
+    scheduler's own count; utime and stime only count 10 ms ticks)."""
+    total = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/schedstat") as file:
+                total += int(file.read().split()[0])
+    except OSError:
+        pass
+    return total
+
+
+def _field_kb(path, name):
+    try:
+        with open(path) as file:
+            for line in file:
+                if line.startswith(name + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def peak_rss_kb(pid):
+    """VmHWM, the largest resident set the process has had, in KB."""
+    return _field_kb(f"/proc/{pid}/status", "VmHWM")
+
+
+def pss_kb(pid):
+    """The process's proportional share of memory now, in KB: each page shared
+    with other processes counts as its share only."""
+    return _field_kb(f"/proc/{pid}/smaps_rollup", "Pss")
+
+
+def family(pid):
+    """A process and its children: the host and the program it runs."""
+    return [pid] + children(pid)

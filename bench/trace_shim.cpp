@@ -1,0 +1,164 @@
+// Loaded with LD_PRELOAD into a measured run, this library writes a line to the
+// file named by BENCH_TRACE for each moment the benchmarks time:
+//
+//   NANOSECONDS PID request KIND VALUE   a program sends a request to the host
+//   NANOSECONDS PID reply KIND 0         the program has the host's answer
+//
+// A program waiting for a key asks again at every tick; of those idle requests
+// only the first after a key or another request is written, so that a long
+// wait costs no writes and the figure of idle CPU stays the program's own.
+//   NANOSECONDS PID tty BYTES 0          a process wrote to a terminal
+//   NANOSECONDS PID present BLANK 0      a window frame is presented (BLANK: 1 all black)
+//
+// Times are CLOCK_MONOTONIC. It only watches: every call goes on to the real
+// function, and errno is left as that function set it.
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "console/link/link.h"
+#include "console/link/protocol.h"
+
+namespace {
+
+constexpr const char* kTraceVariable = "BENCH_TRACE";
+
+std::int64_t Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+template <class Function>
+Function Real(const char* name) {
+  return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+using WriteFunction = ssize_t (*)(int, const void*, size_t);
+using SendFunction = ssize_t (*)(int, const void*, size_t, int);
+using RecvFunction = ssize_t (*)(int, void*, size_t, int);
+using ReadFunction = ssize_t (*)(int, void*, size_t);
+using PresentFunction = void (*)(SDL_Renderer*);
+using UpdateTextureFunction = int (*)(SDL_Texture*, const SDL_Rect*, const void*, int);
+
+WriteFunction RealWrite() {
+  static WriteFunction real = Real<WriteFunction>("write");
+  return real;
+}
+
+// The trace file, opened at the first event of each program image.
+int TraceFd() {
+  static int fd = [] {
+    const char* path = std::getenv(kTraceVariable);
+    if (path == nullptr) return -1;
+    return ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  }();
+  return fd;
+}
+
+// One line, written whole: appends from several processes never interleave.
+void Trace(std::int64_t when, const char* event, long first, long second = 0) {
+  int fd = TraceFd();
+  if (fd < 0) return;
+  char line[96];
+  int length = std::snprintf(line, sizeof line, "%lld %d %s %ld %ld\n",
+                             static_cast<long long>(when), ::getpid(), event, first, second);
+  if (length > 0) RealWrite()(fd, line, static_cast<size_t>(length));
+}
+
+// The program's ends of the link the host hands it; none in the host, which
+// has no link in its environment.
+const console::link::Descriptors& ProgramLink() {
+  static console::link::Descriptors link;
+  if (link.control < 0) {
+    if (auto found = console::link::Decode(std::getenv(console::link::kEnvironmentVariable)))
+      link = *found;
+  }
+  return link;
+}
+
+int lastRequest = -1;
+bool waitingForKey = false;  // an idle request is written, and no key has come since
+bool quietReply = false;     // the answer to a request left unwritten
+bool lastPictureBlank = true;
+
+// Whether every pixel of a 32-bit picture is black.
+bool IsBlank(const void* pixels, int pitch, int rows) {
+  const auto* bytes = static_cast<const std::uint8_t*>(pixels);
+  for (int y = 0; y < rows; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(bytes + y * pitch);
+    for (int x = 0; x < console::link::kWidth; ++x)
+      if ((row[x] & 0xFFFFFF) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t send(int fd, const void* buffer, size_t length, int flags) {
+  static SendFunction real = Real<SendFunction>("send");
+  if (fd == ProgramLink().control && length == sizeof(console::link::RequestMessage)) {
+    int saved = errno;
+    const auto* message = static_cast<const console::link::RequestMessage*>(buffer);
+    lastRequest = static_cast<int>(message->kind);
+    bool idle = message->kind == console::link::Request::Idle;
+    quietReply = idle && waitingForKey;
+    waitingForKey = idle;
+    if (!quietReply) Trace(Now(), "request", lastRequest, static_cast<long>(message->value));
+    errno = saved;
+  }
+  return real(fd, buffer, length, flags);
+}
+
+ssize_t recv(int fd, void* buffer, size_t length, int flags) {
+  static RecvFunction real = Real<RecvFunction>("recv");
+  ssize_t got = real(fd, buffer, length, flags);
+  if (got > 0 && fd == ProgramLink().control && !quietReply) {
+    int saved = errno;
+    Trace(Now(), "reply", lastRequest);
+    errno = saved;
+  }
+  return got;
+}
+
+ssize_t read(int fd, void* buffer, size_t length) {
+  static ReadFunction real = Real<ReadFunction>("read");
+  ssize_t got = real(fd, buffer, length);
+  if (got > 0 && fd == ProgramLink().keys) waitingForKey = false;
+  return got;
+}
+
+ssize_t write(int fd, const void* buffer, size_t length) {
+  std::int64_t started = Now();
+  ssize_t wrote = RealWrite()(fd, buffer, length);
+  int saved = errno;
+  if (wrote > 0 && fd != TraceFd() && ::isatty(fd)) Trace(started, "tty", wrote);
+  errno = saved;
+  return wrote;
+}
+
+int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* area, const void* pixels, int pitch) {
+  static UpdateTextureFunction real = Real<UpdateTextureFunction>("SDL_UpdateTexture");
+  if (area == nullptr) lastPictureBlank = IsBlank(pixels, pitch, console::link::kHeight);
+  return real(texture, area, pixels, pitch);
+}
+
+void SDL_RenderPresent(SDL_Renderer* renderer) {
+  static PresentFunction real = Real<PresentFunction>("SDL_RenderPresent");
+  real(renderer);
+  int saved = errno;
+  Trace(Now(), "present", lastPictureBlank ? 1 : 0);
+  errno = saved;
+}
+
+}  // extern "C"
