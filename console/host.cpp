@@ -210,7 +210,7 @@ void Host::HandleRequests() {
       return;
     }
     if (got != static_cast<ssize_t>(sizeof request)) {
-      Answer(request.kind, {5});
+      Answer({5});
       continue;
     }
     request.text.back() = '\0';
@@ -222,17 +222,17 @@ void Host::Handle(const link::RequestMessage& request) {
   using link::Request;
   switch (request.kind) {
     case Request::Attach:
-      StopAt(request.kind, {StopKind::Attach});
+      StopAt({StopKind::Attach});
       return;
     case Request::GraphicsMode:
       // A module after a hand-over finds the mode already on.
       if (video_->mode.load() != link::DisplayMode::Graphics && !backend_.EnterGraphicsMode()) {
-        Answer(request.kind, {5});
+        Answer({5});
         return;
       }
       video_->mode = link::DisplayMode::Graphics;
       shownChanges_ = video_->changes.load() - 1;
-      Answer(request.kind);
+      Answer();
       return;
     case Request::ReadClock: {
       ClockReading now = clock_.Now();
@@ -241,43 +241,43 @@ void Host::Handle(const link::RequestMessage& request) {
       reply.month = static_cast<std::uint8_t>(now.date.month);
       reply.day = static_cast<std::uint8_t>(now.date.day);
       reply.ticks = now.ticks;
-      Answer(request.kind, reply);
+      Answer(reply);
       return;
     }
     case Request::Pause:
-      StopAt(request.kind, {StopKind::Pause, request.value});
+      StopAt({StopKind::Pause, request.value});
       return;
     case Request::Beep:
       backend_.Beep();
-      Answer(request.kind);
+      Answer();
       return;
     case Request::Idle:
-      StopAt(request.kind, {StopKind::Idle});
+      StopAt({StopKind::Idle});
       return;
     case Request::End:
       programEnded_ = true;
       status_ = static_cast<int>(request.value);
       report_ = request.text.data();
-      StopAt(request.kind, {StopKind::End});
+      StopAt({StopKind::End});
       return;
   }
-  Answer(request.kind, {5});
+  Answer({5});
 }
 
-void Host::StopAt(link::Request request, Stop stop) {
+void Host::StopAt(Stop stop) {
   ShowIfChanged();
   Decision decision = director_.OnStop(stop, *this);
   auto now = steady_clock::now();
   switch (decision.goOn) {
     case GoOn::Now:
-      pending_ = Pending{request, stop, GoOn::Now, now};
+      pending_ = Pending{stop, GoOn::Now, now};
       AnswerPending();
       return;
     case GoOn::WhenPauseIsOver:
-      pending_ = Pending{request, stop, decision.goOn, clock_.AfterTicks(stop.ticks)};
+      pending_ = Pending{stop, decision.goOn, clock_.AfterTicks(stop.ticks)};
       return;
     case GoOn::AtKeyOrTick:
-      pending_ = Pending{request, stop, decision.goOn, clock_.AfterTicks(1)};
+      pending_ = Pending{stop, decision.goOn, clock_.AfterTicks(1)};
       return;
     case GoOn::EndRun:
       EndRun(decision.endStatus, decision.message);
@@ -289,10 +289,10 @@ void Host::AnswerPending() {
   Pending pending = *pending_;
   pending_.reset();
   if (pending.stop.kind == StopKind::Pause) clock_.Paused(pending.stop.ticks);
-  Answer(pending.request);
+  Answer();
 }
 
-void Host::Answer(link::Request, const link::Reply& reply) {
+void Host::Answer(const link::Reply& reply) {
   if (::send(link_.host.control, &reply, sizeof reply, MSG_NOSIGNAL) < 0 && errno == EPIPE)
     ProgramGone();
 }

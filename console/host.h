@@ -36,7 +36,6 @@ class Host : private Console {
  private:
   enum class Child { Exec, Return };
   struct Pending {
-    link::Request request;
     Stop stop;
     GoOn goOn;
     std::chrono::steady_clock::time_point deadline;
@@ -47,8 +46,8 @@ class Host : private Console {
   int Loop();
   void HandleRequests();
   void Handle(const link::RequestMessage& request);
-  void StopAt(link::Request request, Stop stop);
-  void Answer(link::Request request, const link::Reply& reply = {});
+  void StopAt(Stop stop);
+  void Answer(const link::Reply& reply = {});
   void AnswerPending();
   void EndRun(int status, std::string message);
   void ProgramGone();
