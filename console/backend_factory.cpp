@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "console/backend.h"
 
 namespace console {
@@ -9,9 +11,9 @@ std::unique_ptr<Backend> MakeBackend(BackendKind kind, std::string& why) {
     case BackendKind::Window: return MakeWindowBackend(why);
     case BackendKind::Default: break;
   }
-  std::string windowWhy, terminalWhy;
-  if (auto window = MakeWindowBackend(windowWhy)) return window;
-  if (auto terminal = MakeTerminalBackend(terminalWhy)) return terminal;
+  if (auto window = MakeWindowBackend(why)) return window;
+  if (::isatty(STDOUT_FILENO))
+    if (auto terminal = MakeTerminalBackend(why)) return terminal;
   return MakeNoDisplayBackend();
 }
 
