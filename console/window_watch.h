@@ -1,0 +1,44 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+// Watches descriptors on a thread of its own while the window's thread sleeps
+// in SDL's event wait, which cannot watch descriptors itself. When one becomes
+// readable it calls `onReadable` once, from its thread; the window passes a
+// function that pushes an SDL event to wake the wait.
+namespace console {
+
+class DescriptorWatch {
+ public:
+  // False in `started` when the thread or its wake pipe cannot be made.
+  DescriptorWatch(std::function<void()> onReadable, bool& started);
+  DescriptorWatch(const DescriptorWatch&) = delete;
+  DescriptorWatch& operator=(const DescriptorWatch&) = delete;
+  ~DescriptorWatch();
+
+  // Starts watching `fds`: the next time one is readable (or fails), `onReadable` runs once.
+  void Arm(std::span<const int> fds);
+  // Stops watching. After it returns, `onReadable` is not called for this arming.
+  void Disarm();
+
+ private:
+  void Run();
+  void Wake();
+
+  std::function<void()> onReadable_;
+  int wake_[2] = {-1, -1};  // a byte here ends the thread's poll early
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<int> fds_;
+  bool armed_ = false;
+  bool polling_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace console
