@@ -177,6 +177,15 @@ int Host::Loop() {
       EndRun(124, "the run timed out");
       break;
     }
+    if (pending_ && ControlReadable()) {
+      // A program waiting for its answer sends nothing: it has gone, or broken the protocol.
+      char byte;
+      if (::recv(link_.host.control, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+        ProgramGone();
+      else
+        EndRun(1, "the program sent a request before the last one was answered");
+      break;
+    }
     if (pending_) {
       bool keyArrived = pending_->goOn == GoOn::AtKeyOrTick && !input.keys.empty();
       if (keyArrived || steady_clock::now() >= pending_->deadline) AnswerPending();
@@ -185,6 +194,11 @@ int Host::Loop() {
     ShowIfChanged();
   }
   return Finish();
+}
+
+bool Host::ControlReadable() const {
+  pollfd fd{link_.host.control, POLLIN, 0};
+  return ::poll(&fd, 1, 0) > 0;
 }
 
 steady_clock::time_point Host::NextWake() const {

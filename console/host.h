@@ -53,6 +53,7 @@ class Host : private Console {
   void ProgramGone();
   void ShowIfChanged();
   std::chrono::steady_clock::time_point NextWake() const;
+  bool ControlReadable() const;
   int Finish();
 
   // Console, for the director.

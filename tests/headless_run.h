@@ -14,19 +14,14 @@
 #include "services/system/system.h"
 
 // Runs `program` on the run-time, in a child of the test process, under a
-// headless console driven by `script`. Returns the run's exit status; the
-// console's stderr goes to `stderrFile`.
-inline int RunHeadless(const std::string& script, const std::function<void()>& program,
-                       const std::string& stderrFile = "stderr.txt",
-                       console::ClockReading start = {}) {
+// headless console. Returns the run's exit status; the console's stderr goes
+// to stderr.txt.
+inline int RunOnConsole(console::Clock& clock, console::Director& director,
+                        const std::function<void()>& program) {
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (std::freopen(stderrFile.c_str(), "w", stderr) == nullptr) std::_Exit(101);
-    auto parsed = console::ParseScript(script);
-    if (!std::holds_alternative<console::Script>(parsed)) std::_Exit(102);
-    console::VirtualClock clock(start);
-    console::ScriptDirector director(std::get<console::Script>(std::move(parsed)), clock);
+    if (std::freopen("stderr.txt", "w", stderr) == nullptr) std::_Exit(101);
     auto backend = console::MakeHeadlessBackend();
     console::Host host(*backend, clock, director, {std::chrono::seconds(20)});
     host.HostThisProcess();
@@ -37,4 +32,13 @@ inline int RunHeadless(const std::string& script, const std::function<void()>& p
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The same, with the virtual clock and `script` deciding when the program goes on.
+inline int RunHeadless(const std::string& script, const std::function<void()>& program) {
+  auto parsed = console::ParseScript(script);
+  if (!std::holds_alternative<console::Script>(parsed)) return -1;
+  console::VirtualClock clock({});
+  console::ScriptDirector director(std::get<console::Script>(std::move(parsed)), clock);
+  return RunOnConsole(clock, director, program);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -96,6 +98,21 @@ TEST(Runtime, HandOverToAMissingFileIsErrorFiftyThree) {
     system::HandOver("WODRINE.KVX");
   });
   EXPECT_EQ(status, 53);
+}
+
+TEST(Runtime, AProgramThatDiesInALongPauseEndsTheRun) {
+  TempFolder folder;
+  console::RealClock clock;
+  console::RealtimeDirector director;
+  int status = RunOnConsole(clock, director, [] {
+    if (::fork() == 0) {
+      ::usleep(100000);
+      ::kill(::getppid(), SIGKILL);
+      std::_Exit(0);
+    }
+    screen::Pause(3600);
+  });
+  EXPECT_EQ(status, 128 + SIGKILL) << "124 means the console waited for the pause to end";
 }
 
 }  // namespace
