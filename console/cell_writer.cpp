@@ -1,6 +1,6 @@
 #include "console/cell_writer.h"
 
-#include "console/screen_text.h"
+#include "console/utf8.h"
 
 namespace console::terminal {
 namespace {

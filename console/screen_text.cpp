@@ -1,6 +1,7 @@
 #include "console/screen_text.h"
 
 #include "console/font/font.h"
+#include "console/utf8.h"
 
 namespace console {
 
@@ -17,25 +18,6 @@ std::optional<std::uint8_t> CellCode(const link::Pixels& pixels, int row, int co
     rows[y] = bits;
   }
   return font::CodeForGlyph(rows);
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  auto put = [&](unsigned value) { out.push_back(static_cast<char>(value)); };
-  if (c < 0x80) {
-    put(c);
-  } else if (c < 0x800) {
-    put(0xC0 | (c >> 6));
-    put(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    put(0xE0 | (c >> 12));
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
-  } else {
-    put(0xF0 | (c >> 18));
-    put(0x80 | ((c >> 12) & 0x3F));
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
-  }
 }
 
 std::string ScreenText(const link::Pixels& pixels) {

@@ -20,6 +20,4 @@ std::optional<std::uint8_t> CellCode(const link::Pixels& pixels, int row, int co
 // line; a cell that is not exactly one glyph becomes U+FFFD.
 std::string ScreenText(const link::Pixels& pixels);
 
-void AppendUtf8(std::string& out, char32_t character);
-
 }  // namespace console

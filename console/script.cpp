@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "console/font/font.h"
+#include "console/pc_keys.h"
+#include "console/utf8.h"
 
 namespace console {
 namespace {
@@ -21,19 +23,17 @@ std::string_view Trim(std::string_view s) {
 }
 
 // The rest of a line without its comment.
-std::string_view Uncommented(std::string_view s) { return Trim(s.substr(0, s.find('#'))); }
-
-// The PC scan codes of the letter keys A to Z.
-constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+std::string_view Uncommented(std::string_view s) {
+  return Trim(s.substr(0, s.find('#')));
+}
 
 std::optional<KeyRecord> NamedKey(std::string_view name) {
   static const std::pair<std::string_view, KeyRecord> kNames[] = {
-      {"Enter", {13, 0}},    {"Esc", {27, 0}},     {"Backspace", {8, 0}}, {"Tab", {9, 0}},
-      {"Space", {32, 0}},    {"Shift+Space", {32, 0}}, {"Left", {0, 75}}, {"Right", {0, 77}},
-      {"Up", {0, 72}},       {"Down", {0, 80}},    {"Home", {0, 71}},     {"End", {0, 79}},
-      {"PgUp", {0, 73}},     {"PgDn", {0, 81}},    {"Ins", {0, 82}},      {"Del", {0, 83}},
-      {"F11", {0, 133}},     {"F12", {0, 134}},
+      {"Enter", {13, 0}}, {"Esc", {27, 0}},         {"Backspace", {8, 0}}, {"Tab", {9, 0}},
+      {"Space", {32, 0}}, {"Shift+Space", {32, 0}}, {"Left", {0, 75}},     {"Right", {0, 77}},
+      {"Up", {0, 72}},    {"Down", {0, 80}},        {"Home", {0, 71}},     {"End", {0, 79}},
+      {"PgUp", {0, 73}},  {"PgDn", {0, 81}},        {"Ins", {0, 82}},      {"Del", {0, 83}},
+      {"F11", {0, 133}},  {"F12", {0, 134}},
   };
   for (const auto& [keyName, key] : kNames)
     if (name == keyName) return key;
@@ -58,21 +58,6 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Decodes one UTF-8 character at `s[i]`, moving `i` past it.
-std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char lead = byte(i);
-  int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-  if (extra < 0 || i + extra >= s.size()) return std::nullopt;
-  char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  i += extra + 1;
-  return c;
 }
 
 // The quoted text of a type line, as keys; `rest` is left after the closing quote.
@@ -105,12 +90,24 @@ std::optional<std::vector<KeyRecord>> QuotedKeys(std::string_view s, std::string
     char e = s[i + 1];
     i += 2;
     switch (e) {
-      case 'r': add(13); break;
-      case 'e': add(27); break;
-      case 'b': add(8); break;
-      case 't': add(9); break;
-      case '"': add('"'); break;
-      case '\\': add('\\'); break;
+      case 'r':
+        add(13);
+        break;
+      case 'e':
+        add(27);
+        break;
+      case 'b':
+        add(8);
+        break;
+      case 't':
+        add(9);
+        break;
+      case '"':
+        add('"');
+        break;
+      case '\\':
+        add('\\');
+        break;
       case 'x': {
         int high = i < s.size() ? HexDigit(s[i]) : -1;
         int low = i + 1 < s.size() ? HexDigit(s[i + 1]) : -1;
@@ -160,9 +157,10 @@ std::variant<ScriptLine::Action, std::string> ParseLine(std::string_view command
     return TypeKeys{{*key}};
   }
   if (command == "wait") {
-    static const std::pair<std::string_view, WaitFor> kWaits[] = {
-        {"input", WaitFor::Input}, {"pause", WaitFor::Pause},
-        {"start", WaitFor::Start}, {"end", WaitFor::End}};
+    static const std::pair<std::string_view, WaitFor> kWaits[] = {{"input", WaitFor::Input},
+                                                                  {"pause", WaitFor::Pause},
+                                                                  {"start", WaitFor::Start},
+                                                                  {"end", WaitFor::End}};
     for (const auto& [name, what] : kWaits)
       if (rest == name) return Wait{what};
     return "wait takes input, pause, start or end";

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "console/font/font.h"
+#include "console/pc_keys.h"
 
 namespace console::terminal {
 namespace {
@@ -12,10 +13,6 @@ namespace {
 using link::KeyRecord;
 
 constexpr char kEsc = '\x1b';
-
-// The PC scan codes of the letter keys A to Z.
-constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 constexpr std::uint8_t kShiftTabScan = 15;
 

@@ -3,15 +3,13 @@
 #include <utility>
 
 #include "console/font/font.h"
+#include "console/pc_keys.h"
+#include "console/utf8.h"
 
 namespace console {
 namespace {
 
 using link::KeyRecord;
-
-// The PC scan codes of the letter keys A to Z.
-constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 struct Held {
   bool alt = false;
@@ -113,26 +111,6 @@ bool IsEnter(SDL_Scancode scancode) {
   return scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
 }
 
-// Decodes the UTF-8 character at `text[i]` and moves `i` past it; a byte that
-// starts no valid character is skipped.
-std::optional<char32_t> NextCharacter(std::string_view text, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i++);
-  int extra = lead < 0x80         ? 0
-              : (lead >> 5) == 6  ? 1
-              : (lead >> 4) == 14 ? 2
-              : (lead >> 3) == 30 ? 3
-                                  : -1;
-  if (extra < 0 || i + extra > text.size()) return std::nullopt;
-  char32_t character = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
-    character = (character << 6) | (byte(i + k) & 0x3F);
-  }
-  i += extra;
-  return character;
-}
-
 }  // namespace
 
 PressResult KeyTranslator::Press(const KeyEvent& event, KeyPress press) {
@@ -158,7 +136,7 @@ std::vector<KeyRecord> KeyTranslator::Text(std::string_view utf8) {
   if (taken && utf8.size() == 1 && (utf8[0] | 0x20) == *taken) return {};
   std::vector<KeyRecord> keys;
   for (std::size_t i = 0; i < utf8.size();) {
-    auto character = NextCharacter(utf8, i);
+    auto character = NextUtf8(utf8, i);
     auto code = character ? font::FromUnicode(*character) : std::nullopt;
     // Code 0 would read as the start of a key without a character.
     if (code && *code != 0) keys.push_back({*code, 0});

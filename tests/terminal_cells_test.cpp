@@ -6,7 +6,7 @@
 
 #include "console/cell_picture.h"
 #include "console/font/font.h"
-#include "console/screen_text.h"
+#include "console/utf8.h"
 
 namespace {
 

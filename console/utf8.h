@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// Decodes the UTF-8 character at `text[i]` and moves `i` past it; a byte that
+// starts no valid character is passed over and gives nothing.
+std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i);
+
+void AppendUtf8(std::string& out, char32_t character);
+
+}  // namespace console
