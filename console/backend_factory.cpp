@@ -6,10 +6,14 @@ namespace console {
 
 std::unique_ptr<Backend> MakeBackend(BackendKind kind, std::string& why) {
   switch (kind) {
-    case BackendKind::Headless: return MakeHeadlessBackend();
-    case BackendKind::Terminal: return MakeTerminalBackend(why);
-    case BackendKind::Window: return MakeWindowBackend(why);
-    case BackendKind::Default: break;
+    case BackendKind::Headless:
+      return MakeHeadlessBackend();
+    case BackendKind::Terminal:
+      return MakeTerminalBackend(why);
+    case BackendKind::Window:
+      return MakeWindowBackend(why);
+    case BackendKind::Default:
+      break;
   }
   if (auto window = MakeWindowBackend(why)) return window;
   if (::isatty(STDOUT_FILENO))

@@ -30,8 +30,8 @@ LocalNow ReadLocalTime() {
   std::tm local{};
   ::localtime_r(&wall.tv_sec, &local);
   now.date = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-  now.secondsSinceMidnight =
-      local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(wall.tv_nsec) / 1e9;
+  now.secondsSinceMidnight = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+                             static_cast<double>(wall.tv_nsec) / 1e9;
   return now;
 }
 
@@ -61,11 +61,11 @@ ClockReading RealClock::Now() {
 steady_clock::time_point RealClock::AfterTicks(std::uint32_t ticks) {
   LocalNow now = ReadLocalTime();
   // The first tick of a pause is the rest of the current one.
-  double boundary = (TicksAt(now.secondsSinceMidnight) + static_cast<double>(ticks)) *
-                    link::kTickSeconds;
+  double boundary =
+      (TicksAt(now.secondsSinceMidnight) + static_cast<double>(ticks)) * link::kTickSeconds;
   double wait = std::max(0.0, boundary - now.secondsSinceMidnight);
-  return now.steady + std::chrono::duration_cast<steady_clock::duration>(
-                          std::chrono::duration<double>(wait));
+  return now.steady +
+         std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(wait));
 }
 
 void VirtualClock::Paused(std::uint32_t ticks) {

@@ -55,9 +55,12 @@ class RealtimeDirector : public Director {
  public:
   Decision OnStop(const Stop& stop, Console&) override {
     switch (stop.kind) {
-      case StopKind::Pause: return {GoOn::WhenPauseIsOver};
-      case StopKind::Idle: return {GoOn::AtKeyOrTick};
-      default: return {GoOn::Now};
+      case StopKind::Pause:
+        return {GoOn::WhenPauseIsOver};
+      case StopKind::Idle:
+        return {GoOn::AtKeyOrTick};
+      default:
+        return {GoOn::Now};
     }
   }
 };

@@ -28,7 +28,11 @@ class NoDisplay : public Headless {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeHeadlessBackend() { return std::make_unique<Headless>(); }
-std::unique_ptr<Backend> MakeNoDisplayBackend() { return std::make_unique<NoDisplay>(); }
+std::unique_ptr<Backend> MakeHeadlessBackend() {
+  return std::make_unique<Headless>();
+}
+std::unique_ptr<Backend> MakeNoDisplayBackend() {
+  return std::make_unique<NoDisplay>();
+}
 
 }  // namespace console

@@ -53,7 +53,9 @@ int CaughtSignal() {
   return last;
 }
 
-void Inherit(int fd) { ::fcntl(fd, F_SETFD, 0); }
+void Inherit(int fd) {
+  ::fcntl(fd, F_SETFD, 0);
+}
 
 void CloseIfOpen(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -135,7 +137,8 @@ bool Host::Fork(Child child, char** argv, int& status) {
     CloseIfOpen(signalPipe[0]);
     CloseIfOpen(signalPipe[1]);
     for (int fd : {link_.program.video, link_.program.keys, link_.program.control}) Inherit(fd);
-    for (int* fd : {&link_.host.video, &link_.host.keys, &link_.host.control, &link_.keysReadByHost})
+    for (int* fd :
+         {&link_.host.video, &link_.host.keys, &link_.host.control, &link_.keysReadByHost})
       CloseIfOpen(*fd);
     if (stdoutCopy_ >= 0) ::dup2(stdoutCopy_, STDOUT_FILENO);
     if (stderrCopy_ >= 0) ::dup2(stderrCopy_, STDERR_FILENO);

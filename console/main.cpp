@@ -21,7 +21,8 @@ int Usage(const std::string& error) {
 int Run(const console::Options& options, console::Backend& backend, console::Clock& clock,
         console::Director& director) {
   std::vector<char*> argv;
-  for (const std::string& argument : options.program) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : options.program)
+    argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   console::Host host(backend, clock, director, {options.timeout});
   return host.RunProgram(argv.data());

@@ -14,10 +14,14 @@ struct Overloaded : Ts... {
 
 StopKind StopFor(WaitFor wait) {
   switch (wait) {
-    case WaitFor::Input: return StopKind::Idle;
-    case WaitFor::Pause: return StopKind::Pause;
-    case WaitFor::Start: return StopKind::Attach;
-    case WaitFor::End: return StopKind::End;
+    case WaitFor::Input:
+      return StopKind::Idle;
+    case WaitFor::Pause:
+      return StopKind::Pause;
+    case WaitFor::Start:
+      return StopKind::Attach;
+    case WaitFor::End:
+      return StopKind::End;
   }
   return StopKind::End;
 }
@@ -75,4 +79,3 @@ Decision ScriptDirector::OnStop(const Stop& stop, Console& console) {
 }
 
 }  // namespace console
-

@@ -54,9 +54,15 @@ std::string EncodePng(const link::Pixels& pixels) {
 int WriteSnapshot(const link::Pixels& pixels, const std::string& file, SnapshotFormat format) {
   std::string bytes;
   switch (format) {
-    case SnapshotFormat::Png: bytes = EncodePng(pixels); break;
-    case SnapshotFormat::Pixels: bytes = PixelDigits(pixels); break;
-    case SnapshotFormat::Text: bytes = ScreenText(pixels); break;
+    case SnapshotFormat::Png:
+      bytes = EncodePng(pixels);
+      break;
+    case SnapshotFormat::Pixels:
+      bytes = PixelDigits(pixels);
+      break;
+    case SnapshotFormat::Text:
+      bytes = ScreenText(pixels);
+      break;
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), std::fclose);
   if (!out) return errno;

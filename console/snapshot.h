@@ -11,8 +11,8 @@ namespace console {
 struct Rgb {
   std::uint8_t r, g, b;
 };
-inline constexpr Rgb kPalette[4] = {{0x00, 0x00, 0x00}, {0x55, 0xFF, 0xFF},
-                                    {0xFF, 0x55, 0x55}, {0xFF, 0xFF, 0xFF}};
+inline constexpr Rgb kPalette[4] = {
+    {0x00, 0x00, 0x00}, {0x55, 0xFF, 0xFF}, {0xFF, 0x55, 0x55}, {0xFF, 0xFF, 0xFF}};
 
 // Writes the screen to a file; the errno value on failure, else 0.
 int WriteSnapshot(const link::Pixels& pixels, const std::string& file, SnapshotFormat format);

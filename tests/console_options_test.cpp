@@ -1,6 +1,6 @@
-#include "console/options.h"
-
 #include <gtest/gtest.h>
+
+#include "console/options.h"
 
 namespace console {
 namespace {

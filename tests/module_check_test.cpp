@@ -46,9 +46,13 @@ TEST(ModuleCheck, ErrorNumbersForFilesThatCannotBeLoaded) {
   Write("NOSHELL.KVX", "#!/no/such/shell\n");
   WriteExecutable("HALF.KVX", [](std::string& b) { b.resize(b.size() / 2); });
   WriteExecutable("HEADER.KVX", [](std::string& b) { b.resize(40); });
-  WriteExecutable("ARM.KVX", [](std::string& b) { SetHeaderField(b, offsetof(Elf64_Ehdr, e_machine), EM_ARM); });
-  WriteExecutable("OBJECT.KVX", [](std::string& b) { SetHeaderField(b, offsetof(Elf64_Ehdr, e_type), ET_REL); });
-  WriteExecutable("CORE.KVX", [](std::string& b) { SetHeaderField(b, offsetof(Elf64_Ehdr, e_type), ET_CORE); });
+  WriteExecutable("ARM.KVX", [](std::string& b) {
+    SetHeaderField(b, offsetof(Elf64_Ehdr, e_machine), EM_ARM);
+  });
+  WriteExecutable("OBJECT.KVX",
+                  [](std::string& b) { SetHeaderField(b, offsetof(Elf64_Ehdr, e_type), ET_REL); });
+  WriteExecutable("CORE.KVX",
+                  [](std::string& b) { SetHeaderField(b, offsetof(Elf64_Ehdr, e_type), ET_CORE); });
 
   struct Case {
     const char* name;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <fstream>
@@ -30,7 +29,9 @@ std::string Line(const std::string& textSnapshot, int row) {
 }
 
 // Records what the program saw, one line per call.
-void Note(const std::string& text) { std::ofstream("notes.txt", std::ios::app) << text << "\n"; }
+void Note(const std::string& text) {
+  std::ofstream("notes.txt", std::ios::app) << text << "\n";
+}
 
 TEST(Runtime, KeysTypedAheadWaitForThePollAndAnEmptyPollReturnsAtOnce) {
   TempFolder folder;

@@ -79,10 +79,21 @@ TEST(Script, OtherLines) {
 
 TEST(Script, BadLinesNameTheirLine) {
   const std::string bad[] = {
-      "type abc",          "type \"abc",          "type \"\\x00\"",   "type \"\\q\"",
-      "type \"a\" b",      "key Hyper",           "key Ctrl+1",       "key F13",
-      "wait forever",      "clock 1988-02-30 0",  "clock 1988-03-14", "clock 1988-03-14 1573040",
-      "snapshot a.bmp",    "jump 3",              "type \"\xE2\x82\xAC\"",  // no key types the euro sign
+      "type abc",
+      "type \"abc",
+      "type \"\\x00\"",
+      "type \"\\q\"",
+      "type \"a\" b",
+      "key Hyper",
+      "key Ctrl+1",
+      "key F13",
+      "wait forever",
+      "clock 1988-02-30 0",
+      "clock 1988-03-14",
+      "clock 1988-03-14 1573040",
+      "snapshot a.bmp",
+      "jump 3",
+      "type \"\xE2\x82\xAC\"",  // no key types the euro sign
   };
   for (const auto& line : bad) {
     SCOPED_TRACE(line);

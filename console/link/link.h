@@ -17,8 +17,8 @@ struct Descriptors {
 // Both ends of a new link, made by the host before it starts a program.
 // Nothing is named in the file system.
 struct NewLink {
-  Descriptors host;     // host.keys is the write end
-  Descriptors program;  // program.keys is the read end
+  Descriptors host;         // host.keys is the write end
+  Descriptors program;      // program.keys is the read end
   int keysReadByHost = -1;  // the host keeps the read end too, to count waiting keys
 };
 

@@ -37,8 +37,8 @@ enum class Request : std::uint8_t {
   ReadClock,     // date and tick count in one reading
   Pause,         // value: ticks to wait
   Beep,
-  Idle,          // the keyboard is empty; wait for the next key or tick
-  End,           // value: exit status; text: the error report, if any
+  Idle,  // the keyboard is empty; wait for the next key or tick
+  End,   // value: exit status; text: the error report, if any
 };
 
 inline constexpr std::size_t kTextSize = 200;

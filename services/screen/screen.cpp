@@ -10,7 +10,9 @@
 namespace services::screen {
 namespace {
 
-Runtime& Run() { return Runtime::Get(); }
+Runtime& Run() {
+  return Runtime::Get();
+}
 
 void ClearAndHome() {
   Run().painter().Clear();
@@ -25,7 +27,9 @@ void SetGraphicsMode(Where where) {
   ClearAndHome();
 }
 
-void ClearScreen() { ClearAndHome(); }
+void ClearScreen() {
+  ClearAndHome();
+}
 
 void Line(Point from, Point to, Colour colour) {
   Run().painter().Line(from, to, colour);
@@ -42,8 +46,7 @@ void FilledBox(Point corner, Point opposite, Colour colour) {
   Run().Changed();
 }
 
-void Arc(Point centre, int radius, Colour colour, double startAngle, double endAngle,
-         Where where) {
+void Arc(Point centre, int radius, Colour colour, double startAngle, double endAngle, Where where) {
   constexpr double kFullTurn = 2 * std::numbers::pi;
   auto valid = [](double angle) { return angle >= 0 && angle <= kFullTurn; };
   if (!valid(startAngle) || !valid(endAngle) || radius < 0) Run().Fail(system::kBadArgument, where);
@@ -66,7 +69,9 @@ void PrintLine(std::string_view text) {
   Run().Changed();
 }
 
-std::string PollKey() { return Run().PollKey(); }
+std::string PollKey() {
+  return Run().PollKey();
+}
 
 std::string InputLine(std::string_view prompt) {
   LineInput input(Run().text());

@@ -18,7 +18,8 @@ class TextScreen {
     std::function<void()> clear;  // code 12: clear the whole screen (pixels and pen)
   };
 
-  TextScreen(link::Pixels& pixels, Actions actions) : pixels_(pixels), actions_(std::move(actions)) {}
+  TextScreen(link::Pixels& pixels, Actions actions)
+      : pixels_(pixels), actions_(std::move(actions)) {}
 
   // False, leaving the cursor as it was, outside rows 1 to 25 or columns 1 to 40.
   bool SetPosition(int row, int column);
@@ -26,7 +27,8 @@ class TextScreen {
   // A text that does not fit on the rest of the row but has at most 40 characters
   // starts on a new row; longer ones wrap after column 40.
   void Print(std::string_view text);
-  // Column 1 of the next row; from row 24 or 25, rows 1 to 24 scroll up and the cursor is on row 24.
+  // Column 1 of the next row; from row 24 or 25, rows 1 to 24 scroll up and the cursor is on
+  // row 24.
   void EndOfLine();
   // Paints one glyph over the whole cell at the cursor, in colour 3 on colour 0, without moving.
   void PaintCell(std::uint8_t code);

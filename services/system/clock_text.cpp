@@ -12,6 +12,8 @@ std::string DateText(int year, int month, int day) {
   return text;
 }
 
-double SecondsForTicks(std::uint32_t ticks) { return ticks * link::kTickSeconds; }
+double SecondsForTicks(std::uint32_t ticks) {
+  return ticks * link::kTickSeconds;
+}
 
 }  // namespace services::system

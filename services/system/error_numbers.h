@@ -14,10 +14,10 @@ inline constexpr int kNotReady = 71;
 inline constexpr int kMediaError = 72;
 inline constexpr int kAccessDenied = 75;
 inline constexpr int kPathNotFound = 76;
-inline constexpr int kUnknownFormat = 203;     // neither an executable nor a script
-inline constexpr int kOtherMachine = 204;      // an executable for another machine
-inline constexpr int kNotAnExecutable = 205;   // an object file, a core dump
-inline constexpr int kLoaderMissing = 206;     // its interpreter or loader is missing
+inline constexpr int kUnknownFormat = 203;    // neither an executable nor a script
+inline constexpr int kOtherMachine = 204;     // an executable for another machine
+inline constexpr int kNotAnExecutable = 205;  // an object file, a core dump
+inline constexpr int kLoaderMissing = 206;    // its interpreter or loader is missing
 
 enum class FileStep { Create, Write, Close, Load };
 

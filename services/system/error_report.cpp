@@ -10,6 +10,8 @@ std::string ErrorReportText(int number, int place) {
   return text;
 }
 
-int ExitStatusFor(int number) { return number >= 1 && number <= 255 ? number : 255; }
+int ExitStatusFor(int number) {
+  return number >= 1 && number <= 255 ? number : 255;
+}
 
 }  // namespace services::system

@@ -68,7 +68,8 @@ int CheckScript(const std::vector<unsigned char>& head) {
 
 int CheckElf(int fd, off_t size) {
   std::vector<unsigned char> bytes;
-  if (int error = ReadAt(fd, 0, sizeof(Elf64_Ehdr), bytes)) return ErrorNumber(error, FileStep::Load);
+  if (int error = ReadAt(fd, 0, sizeof(Elf64_Ehdr), bytes))
+    return ErrorNumber(error, FileStep::Load);
   if (bytes.size() < EI_NIDENT) return kBadArgument;
   if (bytes[EI_CLASS] != ELFCLASS64 || bytes[EI_DATA] != ELFDATA2LSB) return kOtherMachine;
   if (bytes.size() < sizeof(Elf64_Ehdr)) return kBadArgument;

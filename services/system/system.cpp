@@ -17,7 +17,9 @@ extern char** environ;
 namespace services::system {
 namespace {
 
-Runtime& Run() { return Runtime::Get(); }
+Runtime& Run() {
+  return Runtime::Get();
+}
 
 void Check(int error, Where where) {
   if (error != 0) Run().Fail(error, where);
@@ -25,7 +27,9 @@ void Check(int error, Where where) {
 
 }  // namespace
 
-void StartProgram() { Runtime::Start(); }
+void StartProgram() {
+  Runtime::Start();
+}
 
 void OpenForOutput(std::string_view name, int fileNumber, Where where) {
   Check(Run().files().Open(std::string(name), fileNumber), where);
@@ -47,7 +51,9 @@ void EndRecord(int fileNumber, Where where) {
   Check(Run().files().Write(fileNumber, "\r\n"), where);
 }
 
-void Close(int fileNumber, Where where) { Check(Run().files().Close(fileNumber), where); }
+void Close(int fileNumber, Where where) {
+  Check(Run().files().Close(fileNumber), where);
+}
 
 ClockReading ReadClock() {
   link::Reply reply = Run().Call(link::Request::ReadClock);
@@ -66,8 +72,12 @@ void HandOver(std::string_view fileName, Where where) {
   Run().Fail(ErrorNumber(errno, FileStep::Load), where);
 }
 
-void EndProgram() { Run().End(0, {}); }
+void EndProgram() {
+  Run().End(0, {});
+}
 
-void ReportError(int number, Where where) { Run().Fail(number, where); }
+void ReportError(int number, Where where) {
+  Run().Fail(number, where);
+}
 
 }  // namespace services::system
