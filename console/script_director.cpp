@@ -1,6 +1,7 @@
 #include "console/script_director.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "console/snapshot.h"
 
@@ -26,6 +27,20 @@ StopKind StopFor(WaitFor wait) {
   return StopKind::End;
 }
 
+std::string_view NameOf(WaitFor wait) {
+  switch (wait) {
+    case WaitFor::Input:
+      return "input";
+    case WaitFor::Pause:
+      return "a pause";
+    case WaitFor::Start:
+      return "a start";
+    case WaitFor::End:
+      return "the end";
+  }
+  return {};
+}
+
 }  // namespace
 
 bool ScriptDirector::Satisfies(WaitFor wait, const Stop& stop, const Console& console) const {
@@ -33,12 +48,25 @@ bool ScriptDirector::Satisfies(WaitFor wait, const Stop& stop, const Console& co
   return wait != WaitFor::Input || console.KeysWaiting() == 0;
 }
 
+Decision ScriptDirector::Proceed(const Stop& stop, const Console& console) const {
+  // Only the script types keys and moves the clock: a program waiting for a key
+  // while the script waits for something else would wait for ever.
+  if (stop.kind == StopKind::Idle && console.KeysWaiting() == 0)
+    return {GoOn::EndRun, 3,
+            "script line " + std::to_string(waitingLine_) + " waits for " +
+                std::string(NameOf(*waiting_)) + " while the program waits for a key"};
+  return {GoOn::Now};
+}
+
 Decision ScriptDirector::OnStop(const Stop& stop, Console& console) {
-  // A stop satisfies at most one wait: a second wait for the same kind lets the
-  // program go on to its next stop.
+  // A stop answers one wait for it. Waiting for input is waiting for a state,
+  // not an event, so the same stop may answer it again.
   bool stopUsed = false;
+  auto answers = [&](WaitFor wait) {
+    return Satisfies(wait, stop, console) && (!stopUsed || wait == WaitFor::Input);
+  };
   if (waiting_) {
-    if (!Satisfies(*waiting_, stop, console)) return {GoOn::Now};
+    if (!answers(*waiting_)) return Proceed(stop, console);
     waiting_.reset();
     stopUsed = true;
   }
@@ -51,12 +79,13 @@ Decision ScriptDirector::OnStop(const Stop& stop, Console& console) {
               return std::nullopt;
             },
             [&](const Wait& wait) -> std::optional<Decision> {
-              if (!stopUsed && Satisfies(wait.what, stop, console)) {
+              if (answers(wait.what)) {
                 stopUsed = true;
                 return std::nullopt;
               }
               waiting_ = wait.what;
-              return Decision{GoOn::Now};
+              waitingLine_ = line.number;
+              return Proceed(stop, console);
             },
             [&](const SetClock& set) -> std::optional<Decision> {
               clock_.Set(set.reading);

@@ -17,11 +17,14 @@ class ScriptDirector : public Director {
 
  private:
   bool Satisfies(WaitFor wait, const Stop& stop, const Console& console) const;
+  // Lets the program go on to its next stop, or ends a run that cannot go on.
+  Decision Proceed(const Stop& stop, const Console& console) const;
 
   Script script_;
   VirtualClock& clock_;
   std::size_t next_ = 0;
   std::optional<WaitFor> waiting_;
+  int waitingLine_ = 0;
 };
 
 }  // namespace console
