@@ -3,12 +3,12 @@
 //
 //   NANOSECONDS PID request KIND VALUE   a program sends a request to the host
 //   NANOSECONDS PID reply KIND 0         the program has the host's answer
+//   NANOSECONDS PID tty BYTES 0          a process wrote to a terminal
+//   NANOSECONDS PID present BLANK 0      a window frame is presented (BLANK: 1 all black)
 //
 // A program waiting for a key asks again at every tick; of those idle requests
 // only the first after a key or another request is written, so that a long
 // wait costs no writes and the figure of idle CPU stays the program's own.
-//   NANOSECONDS PID tty BYTES 0          a process wrote to a terminal
-//   NANOSECONDS PID present BLANK 0      a window frame is presented (BLANK: 1 all black)
 //
 // Times are CLOCK_MONOTONIC. It only watches: every call goes on to the real
 // function, and errno is left as that function set it.
