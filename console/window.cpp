@@ -13,6 +13,7 @@
 #include "console/backend.h"
 #include "console/window_beep.h"
 #include "console/window_keys.h"
+#include "console/window_module.h"
 #include "console/window_scale.h"
 #include "console/window_watch.h"
 
@@ -23,14 +24,6 @@ constexpr const char* kTitle = "Lessons";
 
 // The four colours, as 0xRRGGBB.
 constexpr std::array<Uint32, 4> kPalette = {0x000000, 0x55FFFF, 0xFF5555, 0xFFFFFF};
-
-bool HasGraphicalDisplay() {
-  auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
 
 void SetHints() {
   // The host catches the terminating signals itself.
@@ -266,21 +259,17 @@ class Window : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWindowBackend(std::string& why) {
-  if (!HasGraphicalDisplay()) {
-    why = "no graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set";
-    return nullptr;
-  }
+}  // namespace console
+
+console::Backend* MakeWindowBackendInModule(std::string* why) {
   // A first look only: the window itself opens with the graphics mode, after
   // the host has started the program.
-  SetHints();
+  console::SetHints();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    why = std::string("cannot open the graphical display: ") + SDL_GetError();
+    *why = std::string("cannot open the graphical display: ") + SDL_GetError();
     SDL_Quit();
     return nullptr;
   }
   SDL_Quit();
-  return std::make_unique<Window>();
+  return new console::Window();
 }
-
-}  // namespace console

@@ -6,15 +6,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
-#include "console/self_host.h"
 #include "services/system/error_report.h"
 
 namespace services {
 namespace {
 
 std::unique_ptr<Runtime> current;
+
+// A program started on its own replaces itself by the console, found beside
+// it or where it was built, which starts the program again with a link.
+[[noreturn]] void StartUnderConsole() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  std::filesystem::path beside = self.parent_path() / "console";
+  std::string program = self.string();
+  for (const std::string& console : {beside.string(), std::string(CONSOLE_PROGRAM)}) {
+    char* argv[] = {const_cast<char*>("console"), program.data(), nullptr};
+    if (!error && ::access(console.c_str(), X_OK) == 0) ::execv(console.c_str(), argv);
+  }
+  std::fprintf(stderr, "cannot start the console: no %s and no %s\n", beside.c_str(),
+               CONSOLE_PROGRAM);
+  std::exit(1);
+}
 
 [[noreturn]] void ConsoleGone() {
   std::fputs("the console has gone away\n", stderr);
@@ -31,7 +47,7 @@ Runtime::Runtime(link::Descriptors link, link::VideoMemory* video)
                             .clear = [this] { painter_.Clear(); }}) {}
 
 void Runtime::Start() {
-  if (std::getenv(link::kEnvironmentVariable) == nullptr) console::HostThisProgram();
+  if (std::getenv(link::kEnvironmentVariable) == nullptr) StartUnderConsole();
   auto link = link::Decode(std::getenv(link::kEnvironmentVariable));
   link::VideoMemory* video = link ? link::MapVideoMemory(link->video) : nullptr;
   if (video == nullptr) {

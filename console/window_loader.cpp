@@ -1,0 +1,45 @@
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "console/backend.h"
+#include "console/window_module.h"
+
+namespace console {
+namespace {
+
+bool HasGraphicalDisplay() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeWindowBackend(std::string& why) {
+  if (!HasGraphicalDisplay()) {
+    why = "no graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return nullptr;
+  }
+  std::error_code error;
+  auto module =
+      std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / kWindowModuleFile;
+  // Never unloaded: the backend's code must outlive it.
+  void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    why = std::string("cannot load the window backend: ") + ::dlerror();
+    return nullptr;
+  }
+  auto make =
+      reinterpret_cast<decltype(&MakeWindowBackendInModule)>(::dlsym(handle, kWindowModuleEntry));
+  if (make == nullptr) {
+    why = std::string("the window backend is not in ") + module.string();
+    return nullptr;
+  }
+  return std::unique_ptr<Backend>(make(&why));
+}
+
+}  // namespace console
