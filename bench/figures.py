@@ -30,7 +30,8 @@ VIRTUAL_CLOCK = "virtual clock"
 NO_TERMINAL = "no terminal"
 FIGURES = [
     Figure("idle_cpu", "idle CPU, % of one core", "≤ 0.1 everywhere",
-           {column: 0.1 for column in COLUMNS}, digits=2),
+           {column: 0.1 for column in COLUMNS if column != HEADLESS}, digits=2,
+           not_measured={HEADLESS: "never waits"}),
     Figure("pause_error", "pause accuracy, worst ms outside its tick window", "≤ 2",
            {column: 2.0 for column in COLUMNS if column != HEADLESS}, digits=2, judged_by_worst=True,
            not_measured={HEADLESS: VIRTUAL_CLOCK}),
@@ -48,7 +49,8 @@ FIGURES = [
            digits=0, not_measured={HEADLESS: NO_TERMINAL, WINDOW: NO_TERMINAL}),
     Figure("memory", "memory, peak RSS host + program, MB", "≤ 8 headless and terminal, ≤ 40 window",
            dict({column: 8.0 for column in COLUMNS}, **{WINDOW: 40.0})),
-    Figure("memory_pss", "memory, PSS host + program at the end, MB", "(no goal)", {}),
+    Figure("memory_pss", "memory, PSS host + program at the end, MB", "(no goal)", {},
+           not_measured={HEADLESS: "ended by then"}),
 ]
 
 

@@ -33,9 +33,7 @@ def machine():
 
 def run_column(column, tools, folder, display, scratch):
     if column == HEADLESS:
-        result = sessions.headless_idle(tools, folder)
-        result.update(sessions.headless_whole_run(tools, folder))
-        return result
+        return sessions.headless_figures(tools, folder)
     if column == WINDOW:
         screen = sessions.WindowScreen(display, scratch)
     else:

@@ -19,7 +19,6 @@ START_TIMEOUT = 15
 # A page shows its two halves over about five seconds before its prompt.
 PAGE_TIMEOUT = 20
 
-IDLE_SCRIPT = "wait input\nwait end\n"
 WHOLE_RUN_SCRIPT = """wait input
 type " "
 wait input
@@ -113,45 +112,44 @@ def tail(path, size=400):
         return ""
 
 
-def headless_idle(tools, folder):
-    """Idle CPU, memory and start-up of the headless console, waiting at the first prompt."""
-    with tempfile.TemporaryDirectory() as scratch:
-        script = os.path.join(scratch, "idle.script")
-        with open(script, "w") as file:
-            file.write(IDLE_SCRIPT)
-        trace_path = os.path.join(scratch, "trace")
-        output = os.path.join(scratch, "output")
-        env = traced(clean_environment(), tools.shim, trace_path)
-        argv = [tools.console, "--headless", "--script", script, "--timeout", "120", "./launcher"]
-        pid, exec_ns = spawn_stamped(tools.stamper, argv, env, folder, output)
-        started(exec_ns, output)
-        try:
-            log = TraceLog(trace_path)
-            if log.wait_for(is_request(IDLE), START_TIMEOUT, lambda: alive(pid)) is None:
-                raise SessionFailed("never waited at the first prompt: " + tail(output))
-            first_pause = log.requests(PAUSE)[0]
-            cpu, _ = measure_idle(pid, lambda: None)
-            memory = family_memory(pid)
-        finally:
-            end_run(pid)
-            wait_exit(pid, 10)
-    return dict(memory, idle_cpu=cpu, start_up=(first_pause.ns - exec_ns) / 1e6)
-
-
-def headless_whole_run(tools, folder):
-    """Wall time of a scripted run from the title to the end of the lesson module."""
+def headless_run(tools, folder, trace):
+    """A scripted run from the title to the end of the lesson module: (trace
+    log or None, exec ns, exit ns)."""
     with tempfile.TemporaryDirectory() as scratch:
         script = os.path.join(scratch, "whole.script")
         with open(script, "w") as file:
             file.write(WHOLE_RUN_SCRIPT)
         output = os.path.join(scratch, "output")
+        trace_path = os.path.join(scratch, "trace")
+        env = traced(clean_environment(), tools.shim, trace_path) if trace else clean_environment()
         argv = [tools.console, "--headless", "--script", script, "--timeout", "30", "./launcher"]
-        pid, exec_ns = spawn_stamped(tools.stamper, argv, clean_environment(), folder, output)
+        pid, exec_ns = spawn_stamped(tools.stamper, argv, env, folder, output)
         started(exec_ns, output)
         status, end_ns = wait_exit(pid, 40)
         if status != 0:
             raise SessionFailed(f"the scripted run ended with status {status}: " + tail(output))
-    return {"whole_run": (end_ns - exec_ns) / 1e6}
+        log = None
+        if trace:
+            log = TraceLog(trace_path)
+            log.read()
+        return log, pid, exec_ns, end_ns
+
+
+def headless_figures(tools, folder):
+    """Wall time of the whole scripted run, untraced; then, traced, the start-up
+    and the peak memory of the console and of the program's largest image
+    (launcher or module), as each ended or replaced itself."""
+    _, _, exec_ns, end_ns = headless_run(tools, folder, trace=False)
+    log, host, traced_exec_ns, _ = headless_run(tools, folder, trace=True)
+    first_pause = log.requests(PAUSE)[0]
+    peaks = log.of_kind("peak")
+    host_peak = max((e.first for e in peaks if e.pid == host), default=0)
+    program_peak = max((e.first for e in peaks if e.pid != host), default=0)
+    if not host_peak or not program_peak:
+        raise SessionFailed("the trace holds no peak memory of the console or the program")
+    return {"whole_run": (end_ns - exec_ns) / 1e6,
+            "start_up": (first_pause.ns - traced_exec_ns) / 1e6,
+            "memory": (host_peak + program_peak) / 1024}
 
 
 class TerminalScreen:

@@ -5,6 +5,8 @@
 //   NANOSECONDS PID reply KIND 0         the program has the host's answer
 //   NANOSECONDS PID tty BYTES 0          a process wrote to a terminal
 //   NANOSECONDS PID present BLANK 0      a window frame is presented (BLANK: 1 all black)
+//   NANOSECONDS PID peak KB 0            the process image's peak resident set, as it
+//                                        ends or replaces itself
 //
 // A program waiting for a key asks again at every tick; of those idle requests
 // only the first after a key or another request is written, so that a long
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "console/link/link.h"
@@ -37,9 +40,20 @@ std::int64_t Now() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
+
 template <class Function>
 Function Real(const char* name) {
   return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+// The console loads SDL with its window module, out of the libraries that
+// RTLD_NEXT searches, so SDL's own functions are looked up in SDL itself.
+template <class Function>
+Function RealSdl(const char* name) {
+  if (auto real = Real<Function>(name)) return real;
+  void* sdl = ::dlopen(kSdlLibrary, RTLD_LAZY | RTLD_NOLOAD);
+  return sdl == nullptr ? nullptr : reinterpret_cast<Function>(::dlsym(sdl, name));
 }
 
 using WriteFunction = ssize_t (*)(int, const void*, size_t);
@@ -48,6 +62,7 @@ using RecvFunction = ssize_t (*)(int, void*, size_t, int);
 using ReadFunction = ssize_t (*)(int, void*, size_t);
 using PresentFunction = void (*)(SDL_Renderer*);
 using UpdateTextureFunction = int (*)(SDL_Texture*, const SDL_Rect*, const void*, int);
+using ExecveFunction = int (*)(const char*, char* const[], char* const[]);
 
 WriteFunction RealWrite() {
   static WriteFunction real = Real<WriteFunction>("write");
@@ -101,9 +116,38 @@ bool IsBlank(const void* pixels, int pitch, int rows) {
   return true;
 }
 
+// VmHWM from the process's status file, in KB; 0 where it cannot be read.
+long PeakResidentKb() {
+  int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char status[4096];
+  ssize_t got = ::read(fd, status, sizeof status - 1);
+  ::close(fd);
+  if (got <= 0) return 0;
+  status[got] = '\0';
+  const char* field = std::strstr(status, "VmHWM:");
+  return field == nullptr ? 0 : std::strtol(field + std::strlen("VmHWM:"), nullptr, 10);
+}
+
+void TracePeak() {
+  int saved = errno;
+  Trace(Now(), "peak", PeakResidentKb());
+  errno = saved;
+}
+
+[[gnu::destructor]] void TracePeakAtExit() {
+  TracePeak();
+}
+
 }  // namespace
 
 extern "C" {
+
+int execve(const char* path, char* const argv[], char* const envp[]) {
+  static ExecveFunction real = Real<ExecveFunction>("execve");
+  TracePeak();
+  return real(path, argv, envp);
+}
 
 ssize_t send(int fd, const void* buffer, size_t length, int flags) {
   static SendFunction real = Real<SendFunction>("send");
@@ -148,13 +192,13 @@ ssize_t write(int fd, const void* buffer, size_t length) {
 }
 
 int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* area, const void* pixels, int pitch) {
-  static UpdateTextureFunction real = Real<UpdateTextureFunction>("SDL_UpdateTexture");
+  static UpdateTextureFunction real = RealSdl<UpdateTextureFunction>("SDL_UpdateTexture");
   if (area == nullptr) lastPictureBlank = IsBlank(pixels, pitch, console::link::kHeight);
   return real(texture, area, pixels, pitch);
 }
 
 void SDL_RenderPresent(SDL_Renderer* renderer) {
-  static PresentFunction real = Real<PresentFunction>("SDL_RenderPresent");
+  static PresentFunction real = RealSdl<PresentFunction>("SDL_RenderPresent");
   real(renderer);
   int saved = errno;
   Trace(Now(), "present", lastPictureBlank ? 1 : 0);
