@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +25,14 @@ using namespace std::chrono_literals;
 constexpr auto kFrame = std::chrono::microseconds(16667);
 constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
-// The signal handlers write the signal's number here; the loop reads it.
+// The signal handlers note the signal, and wake the loop through the pipe.
+volatile std::sig_atomic_t caughtSignal = 0;
 int signalPipe[2] = {-1, -1};
 
 void OnSignal(int signal) {
-  unsigned char number = static_cast<unsigned char>(signal);
-  [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &number, 1);
+  caughtSignal = signal;
+  char wake = 0;
+  [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &wake, 1);
 }
 
 void CatchSignals() {
@@ -44,13 +47,6 @@ void CatchSignals() {
 void DefaultSignals() {
   for (int signal : kTerminatingSignals) ::signal(signal, SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
-}
-
-int CaughtSignal() {
-  unsigned char number = 0;
-  int last = 0;
-  while (::read(signalPipe[0], &number, 1) == 1) last = number;
-  return last;
 }
 
 void Inherit(int fd) {
@@ -167,7 +163,7 @@ int Host::Loop() {
     std::array<int, 2> watch = {link_.host.control, signalPipe[0]};
     backend_.Wait(watch, timeout, input);
 
-    if (int signal = CaughtSignal()) {
+    if (int signal = caughtSignal) {
       EndRun(128 + signal, std::string("stopped by signal ") + ::strsignal(signal));
       break;
     }
@@ -180,7 +176,9 @@ int Host::Loop() {
       EndRun(124, "the run timed out");
       break;
     }
-    if (pending_ && ControlReadable()) {
+    // A wait that ran to its deadline saw nothing on the control socket.
+    bool early = pending_ && steady_clock::now() < pending_->deadline && input.keys.empty();
+    if (early && ControlReadable()) {
       // A program waiting for its answer sends nothing: it has gone, or broken the protocol.
       char byte;
       if (::recv(link_.host.control, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
@@ -191,9 +189,11 @@ int Host::Loop() {
     }
     if (pending_) {
       bool keyArrived = pending_->goOn == GoOn::AtKeyOrTick && !input.keys.empty();
+      // The answered program needs a moment for its next request: the next wait sees it.
       if (keyArrived || steady_clock::now() >= pending_->deadline) AnswerPending();
+    } else {
+      HandleRequests();
     }
-    if (!pending_) HandleRequests();
     ShowIfChanged();
   }
   return Finish();
