@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "file_contents.h"
 #include "services/system/error_numbers.h"
 #include "temp_folder.h"
 
@@ -15,13 +16,6 @@ namespace services::system {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Contents(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 TEST(OutputFiles, EachWriteReachesTheFileAtOnce) {
   TempFolder folder;

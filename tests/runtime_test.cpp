@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "file_contents.h"
 #include "headless_run.h"
 #include "services/screen/screen.h"
 #include "services/system/system.h"
@@ -13,13 +14,6 @@ namespace {
 
 namespace screen = services::screen;
 namespace system = services::system;
-
-std::string Contents(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 std::string Line(const std::string& textSnapshot, int row) {
   std::istringstream lines(textSnapshot);
