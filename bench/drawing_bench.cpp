@@ -5,7 +5,7 @@
 #include <numbers>
 #include <string>
 
-#include "console/link/protocol.h"
+#include "link/protocol.h"
 #include "services/screen/painter.h"
 #include "services/screen/text_screen.h"
 

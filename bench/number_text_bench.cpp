@@ -2,7 +2,7 @@
 // gives, formatted and printed into the picture.
 #include <benchmark/benchmark.h>
 
-#include "console/link/protocol.h"
+#include "link/protocol.h"
 #include "services/screen/text_screen.h"
 #include "services/system/number_text.h"
 

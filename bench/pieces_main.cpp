@@ -3,12 +3,12 @@
 // stop at once, and types a space whenever the program waits for a key.
 #include <benchmark/benchmark.h>
 
-#include "console/backend.h"
-#include "console/clock.h"
-#include "console/director.h"
-#include "console/host.h"
-#include "services/screen/screen.h"
-#include "services/system/system.h"
+#include "console/headless/headless.h"
+#include "console/host/clock.h"
+#include "console/host/director.h"
+#include "console/host/host.h"
+#include "services/screen.h"
+#include "services/system.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "bench/request_time.h"
+#include "request_time.h"
 
 #include <sys/socket.h>
 #include <sys/types.h>

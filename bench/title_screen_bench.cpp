@@ -7,9 +7,9 @@
 
 #include <chrono>
 
-#include "bench/request_time.h"
 #include "launcher/launcher.h"
-#include "services/screen/screen.h"
+#include "request_time.h"
+#include "services/screen.h"
 
 namespace {
 

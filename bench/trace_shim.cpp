@@ -27,8 +27,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/link/link.h"
-#include "console/link/protocol.h"
+#include "link/link.h"
+#include "link/protocol.h"
 
 namespace {
 

@@ -1,6 +1,10 @@
+#include "console/backend_factory.h"
+
 #include <unistd.h>
 
-#include "console/backend.h"
+#include "console/headless/headless.h"
+#include "console/terminal/terminal.h"
+#include "console/window_loader.h"
 
 namespace console {
 

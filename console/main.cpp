@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "console/backend.h"
-#include "console/host.h"
+#include "console/backend_factory.h"
+#include "console/headless/headless.h"
+#include "console/headless/script_director.h"
+#include "console/host/host.h"
 #include "console/options.h"
-#include "console/script_director.h"
 
 namespace {
 

@@ -2,8 +2,7 @@
 
 #include <charconv>
 
-#include "console/link/protocol.h"
-#include "console/script.h"
+#include "link/protocol.h"
 
 namespace console {
 namespace {

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "console/backend.h"
-#include "console/clock.h"
+#include "console/backend_factory.h"
+#include "console/host/clock.h"
 
 namespace console {
 

@@ -1,10 +1,11 @@
+#include "console/window_loader.h"
+
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "console/backend.h"
-#include "console/window_module.h"
+#include "console/host/backend_module.h"
 
 namespace console {
 namespace {

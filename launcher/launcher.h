@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/screen/screen.h"
+#include "services/screen.h"
 
 // The lesson launcher: the steps of the program, the variables they share and
 // the pure decisions behind the menu, the name entry and the topic lookup.

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "launcher/launcher.h"
-#include "services/screen/screen.h"
-#include "services/system/system.h"
+#include "services/screen.h"
+#include "services/system.h"
 
 namespace launcher {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "launcher/launcher.h"
-#include "services/system/system.h"
+#include "services/system.h"
 
 namespace launcher {
 namespace {

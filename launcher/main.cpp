@@ -1,5 +1,5 @@
 #include "launcher/launcher.h"
-#include "services/system/system.h"
+#include "services/system.h"
 
 int main() {
   services::system::StartProgram();

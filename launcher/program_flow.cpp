@@ -1,5 +1,5 @@
 #include "launcher/launcher.h"
-#include "services/screen/screen.h"
+#include "services/screen.h"
 
 namespace launcher {
 

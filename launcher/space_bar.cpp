@@ -1,7 +1,7 @@
 #include <string_view>
 
 #include "launcher/launcher.h"
-#include "services/screen/screen.h"
+#include "services/screen.h"
 
 namespace launcher {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "launcher/launcher.h"
-#include "services/screen/screen.h"
+#include "services/screen.h"
 
 namespace launcher {
 namespace {

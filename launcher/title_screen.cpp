@@ -2,7 +2,7 @@
 #include <span>
 
 #include "launcher/launcher.h"
-#include "services/screen/screen.h"
+#include "services/screen.h"
 
 namespace launcher {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "services/screen/screen.h"
-#include "services/system/system.h"
+#include "services/screen.h"
+#include "services/system.h"
 
 namespace {
 

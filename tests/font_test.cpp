@@ -1,4 +1,4 @@
-#include "console/font/font.h"
+#include "font/font.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "console/font/glyph_art.h"
+#include "font/glyph_art.h"
 
 namespace {
 

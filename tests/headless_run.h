@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "console/backend.h"
-#include "console/host.h"
-#include "console/script_director.h"
-#include "services/system/system.h"
+#include "console/headless/headless.h"
+#include "console/headless/script_director.h"
+#include "console/host/host.h"
+#include "services/system.h"
 
 // Runs `program` on the run-time, in a child of the test process, under a
 // headless console. Returns the run's exit status; the console's stderr goes

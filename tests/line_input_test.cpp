@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/text_cells.h"
+#include "text_cells.h"
 
 namespace {
 

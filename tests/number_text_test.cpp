@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/link/protocol.h"
+#include "link/protocol.h"
 
 namespace {
 

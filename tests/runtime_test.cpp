@@ -6,8 +6,8 @@
 
 #include "file_contents.h"
 #include "headless_run.h"
-#include "services/screen/screen.h"
-#include "services/system/system.h"
+#include "services/screen.h"
+#include "services/system.h"
 #include "temp_folder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "console/script_director.h"
+#include "console/headless/script_director.h"
 
 #include <gtest/gtest.h>
 

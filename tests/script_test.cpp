@@ -1,4 +1,4 @@
-#include "console/script.h"
+#include "console/headless/script.h"
 
 #include <gtest/gtest.h>
 

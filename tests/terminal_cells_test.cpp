@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/cell_picture.h"
-#include "console/font/font.h"
-#include "console/utf8.h"
+#include "console/common/utf8.h"
+#include "console/terminal/cell_picture.h"
+#include "font/font.h"
 
 namespace {
 

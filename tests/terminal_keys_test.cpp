@@ -1,9 +1,9 @@
-#include "console/terminal_keys.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "console/terminal/keys.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "console/terminal_layout.h"
-
 #include <gtest/gtest.h>
+
+#include "console/terminal/layout.h"
 
 namespace {
 

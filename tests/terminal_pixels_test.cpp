@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "console/kitty.h"
-#include "console/sixel.h"
-#include "console/terminal_image.h"
+#include "console/terminal/image.h"
+#include "console/terminal/kitty.h"
+#include "console/terminal/sixel.h"
 
 namespace {
 

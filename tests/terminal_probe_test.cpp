@@ -1,8 +1,8 @@
-#include "console/terminal_probe.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "console/terminal/probe.h"
 
 namespace {
 

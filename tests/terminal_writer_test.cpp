@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cell_picture.h"
-#include "console/cell_writer.h"
-#include "console/font/font.h"
+#include "console/terminal/cell_picture.h"
+#include "console/terminal/cell_writer.h"
+#include "font/font.h"
 
 namespace {
 

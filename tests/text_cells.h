@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "console/font/font.h"
-#include "console/link/protocol.h"
+#include "font/font.h"
+#include "link/protocol.h"
 
 // Reads text cells back off the picture, for tests of text output.
 namespace text_cells {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/text_cells.h"
+#include "text_cells.h"
 
 namespace {
 

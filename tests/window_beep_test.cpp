@@ -1,8 +1,8 @@
-#include "console/window_beep.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "console/window/beep.h"
 
 namespace console {
 namespace {

@@ -1,9 +1,9 @@
-#include "console/window_keys.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "console/window/keys.h"
 
 namespace console {
 namespace {

@@ -1,9 +1,9 @@
-#include "console/window_scale.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "console/window/scale.h"
 
 namespace console {
 namespace {

@@ -1,5 +1,3 @@
-#include "console/window_watch.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include "console/window/watch.h"
 
 namespace console {
 namespace {

@@ -1,9 +1,12 @@
 #pragma once
 
-#include "services/link.h"
-#include "services/screen/screen.h"
+#include "link/protocol.h"
+#include "services/screen/geometry.h"
 
 namespace services::screen {
+
+// The pieces draw into the picture the console link shares.
+namespace link = console::link;
 
 // Draws lines, boxes and arcs into the picture, clipped to the screen, and
 // keeps the pen position.

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
-#include "console/font/font.h"
+#include "font/font.h"
+#include "link/text_grid.h"
 
 namespace services::screen {
 namespace {
 
-constexpr int kRows = 25;
-constexpr int kColumns = 40;
+constexpr int kRows = link::kTextRows;
+constexpr int kColumns = link::kTextColumns;
 constexpr int kCell = 8;
 // Rows 1 to this one scroll; the last row never does.
 constexpr int kScrollRows = 24;

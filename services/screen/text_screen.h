@@ -5,9 +5,12 @@
 #include <string_view>
 #include <utility>
 
-#include "services/link.h"
+#include "link/protocol.h"
 
 namespace services::screen {
+
+// The pieces draw into the picture the console link shares.
+namespace link = console::link;
 
 // The 40 x 25 text grid over the picture: the cursor, printing with its fit,
 // wrap and scroll rules, and the control codes.

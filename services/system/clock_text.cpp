@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "services/link.h"
+#include "link/protocol.h"
 
 namespace services::system {
 
@@ -13,7 +13,7 @@ std::string DateText(int year, int month, int day) {
 }
 
 double SecondsForTicks(std::uint32_t ticks) {
-  return ticks * link::kTickSeconds;
+  return ticks * console::link::kTickSeconds;
 }
 
 }  // namespace services::system

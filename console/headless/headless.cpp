@@ -1,0 +1,38 @@
+#include "console/headless/headless.h"
+
+#include <poll.h>
+
+#include <vector>
+
+namespace console {
+namespace {
+
+// No display at all: the picture lives only in video memory, where snapshots read it.
+class Headless : public Backend {
+ public:
+  bool EnterGraphicsMode() override { return true; }
+  void RestoreDisplay() override {}
+  void Show(const link::Pixels&) override {}
+  void Beep() override {}
+  void Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input&) override {
+    std::vector<pollfd> fds;
+    for (int fd : watch) fds.push_back({fd, POLLIN, 0});
+    ::poll(fds.data(), fds.size(), static_cast<int>(timeout.count()));
+  }
+};
+
+class NoDisplay : public Headless {
+ public:
+  bool EnterGraphicsMode() override { return false; }
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeHeadlessBackend() {
+  return std::make_unique<Headless>();
+}
+std::unique_ptr<Backend> MakeNoDisplayBackend() {
+  return std::make_unique<NoDisplay>();
+}
+
+}  // namespace console

@@ -1,0 +1,205 @@
+#include "console/headless/script.h"
+
+#include <charconv>
+#include <optional>
+#include <utility>
+
+#include "console/common/utf8.h"
+#include "font/font.h"
+#include "link/pc_keys.h"
+
+namespace console {
+namespace {
+
+using link::KeyRecord;
+
+constexpr std::string_view kBlanks = " \t\r";
+
+std::string_view Trim(std::string_view s) {
+  auto first = s.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  auto last = s.find_last_not_of(kBlanks);
+  return s.substr(first, last - first + 1);
+}
+
+// The rest of a line without its comment.
+std::string_view Uncommented(std::string_view s) {
+  return Trim(s.substr(0, s.find('#')));
+}
+
+std::optional<KeyRecord> NamedKey(std::string_view name) {
+  static const std::pair<std::string_view, KeyRecord> kNames[] = {
+      {"Enter", {13, 0}}, {"Esc", {27, 0}},         {"Backspace", {8, 0}}, {"Tab", {9, 0}},
+      {"Space", {32, 0}}, {"Shift+Space", {32, 0}}, {"Left", {0, 75}},     {"Right", {0, 77}},
+      {"Up", {0, 72}},    {"Down", {0, 80}},        {"Home", {0, 71}},     {"End", {0, 79}},
+      {"PgUp", {0, 73}},  {"PgDn", {0, 81}},        {"Ins", {0, 82}},      {"Del", {0, 83}},
+      {"F11", {0, 133}},  {"F12", {0, 134}},
+  };
+  for (const auto& [keyName, key] : kNames)
+    if (name == keyName) return key;
+  if (name.size() >= 2 && name[0] == 'F') {
+    int n = 0;
+    auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
+    if (ec == std::errc() && end == name.data() + name.size() && n >= 1 && n <= 10)
+      return KeyRecord{0, static_cast<std::uint8_t>(58 + n)};
+  }
+  auto letter = [&](std::string_view prefix) -> int {
+    if (name.size() != prefix.size() + 1 || !name.starts_with(prefix)) return -1;
+    char c = name.back();
+    return c >= 'A' && c <= 'Z' ? c - 'A' : -1;
+  };
+  if (int i = letter("Ctrl+"); i >= 0) return KeyRecord{static_cast<std::uint8_t>(i + 1), 0};
+  if (int i = letter("Alt+"); i >= 0) return KeyRecord{0, kLetterScan[i]};
+  return std::nullopt;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The quoted text of a type line, as keys; `rest` is left after the closing quote.
+std::optional<std::vector<KeyRecord>> QuotedKeys(std::string_view s, std::string_view& rest,
+                                                 std::string& error) {
+  if (s.empty() || s[0] != '"') {
+    error = "type needs a quoted text";
+    return std::nullopt;
+  }
+  std::vector<KeyRecord> keys;
+  auto add = [&](int code) { keys.push_back({static_cast<std::uint8_t>(code), 0}); };
+  for (std::size_t i = 1; i < s.size();) {
+    char c = s[i];
+    if (c == '"') {
+      rest = s.substr(i + 1);
+      return keys;
+    }
+    if (c != '\\') {
+      std::size_t at = i;
+      auto character = NextUtf8(s, i);
+      auto code = character ? font::FromUnicode(*character) : std::nullopt;
+      if (!code || *code == 0) {
+        error = "no key types the character at column " + std::to_string(at + 1);
+        return std::nullopt;
+      }
+      add(*code);
+      continue;
+    }
+    if (i + 1 >= s.size()) break;
+    char e = s[i + 1];
+    i += 2;
+    switch (e) {
+      case 'r':
+        add(13);
+        break;
+      case 'e':
+        add(27);
+        break;
+      case 'b':
+        add(8);
+        break;
+      case 't':
+        add(9);
+        break;
+      case '"':
+        add('"');
+        break;
+      case '\\':
+        add('\\');
+        break;
+      case 'x': {
+        int high = i < s.size() ? HexDigit(s[i]) : -1;
+        int low = i + 1 < s.size() ? HexDigit(s[i + 1]) : -1;
+        if (high < 0 || low < 0 || high * 16 + low == 0) {
+          error = "\\x needs two hex digits for a code from 1 to 255";
+          return std::nullopt;
+        }
+        add(high * 16 + low);
+        i += 2;
+        break;
+      }
+      default:
+        error = std::string("unknown escape \\") + e;
+        return std::nullopt;
+    }
+  }
+  error = "the text has no closing quote";
+  return std::nullopt;
+}
+
+bool ParseTicks(std::string_view text, std::uint32_t& ticks) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ticks);
+  return ec == std::errc() && end == text.data() + text.size() && ticks < link::kTicksPerDay;
+}
+
+std::optional<SnapshotFormat> FormatOf(std::string_view file) {
+  if (file.ends_with(".png")) return SnapshotFormat::Png;
+  if (file.ends_with(".pixels")) return SnapshotFormat::Pixels;
+  if (file.ends_with(".text")) return SnapshotFormat::Text;
+  return std::nullopt;
+}
+
+std::variant<ScriptLine::Action, std::string> ParseLine(std::string_view command,
+                                                        std::string_view rest) {
+  std::string error;
+  if (command == "type") {
+    std::string_view after;
+    auto keys = QuotedKeys(rest, after, error);
+    if (!keys) return error;
+    if (!Uncommented(after).empty()) return std::string("unexpected text after the quoted text");
+    return TypeKeys{std::move(*keys)};
+  }
+  rest = Uncommented(rest);
+  if (command == "key") {
+    auto key = NamedKey(rest);
+    if (!key) return "unknown key name '" + std::string(rest) + "'";
+    return TypeKeys{{*key}};
+  }
+  if (command == "wait") {
+    static const std::pair<std::string_view, WaitFor> kWaits[] = {{"input", WaitFor::Input},
+                                                                  {"pause", WaitFor::Pause},
+                                                                  {"start", WaitFor::Start},
+                                                                  {"end", WaitFor::End}};
+    for (const auto& [name, what] : kWaits)
+      if (rest == name) return Wait{what};
+    return "wait takes input, pause, start or end";
+  }
+  if (command == "clock") {
+    auto space = rest.find_first_of(kBlanks);
+    SetClock set;
+    if (space == std::string_view::npos || !ParseDate(rest.substr(0, space), set.reading.date) ||
+        !ParseTicks(Trim(rest.substr(space)), set.reading.ticks))
+      return std::string("clock takes YYYY-MM-DD and a tick count from 0 to 1573039");
+    return set;
+  }
+  if (command == "snapshot") {
+    auto format = FormatOf(rest);
+    if (!format) return std::string("snapshot takes a file ending in .png, .pixels or .text");
+    return Snapshot{std::string(rest), *format};
+  }
+  return "unknown command '" + std::string(command) + "'";
+}
+
+}  // namespace
+
+std::variant<Script, ScriptError> ParseScript(std::string_view text) {
+  Script script;
+  int number = 0;
+  while (!text.empty()) {
+    ++number;
+    auto newline = text.find('\n');
+    std::string_view line = Trim(text.substr(0, newline));
+    text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+    if (line.empty() || line[0] == '#') continue;
+    auto space = line.find_first_of(kBlanks);
+    std::string_view command = line.substr(0, space);
+    std::string_view rest = space == std::string_view::npos ? "" : Trim(line.substr(space));
+    auto parsed = ParseLine(command, rest);
+    if (auto* error = std::get_if<std::string>(&parsed)) return ScriptError{number, *error};
+    script.push_back({number, std::get<ScriptLine::Action>(std::move(parsed))});
+  }
+  return script;
+}
+
+}  // namespace console

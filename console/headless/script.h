@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "console/host/clock.h"
+#include "link/protocol.h"
+
+// The headless console's script: what to type, when to wait, and what to snapshot.
+namespace console {
+
+enum class WaitFor { Input, Pause, Start, End };
+enum class SnapshotFormat { Png, Pixels, Text };
+
+struct TypeKeys {
+  std::vector<link::KeyRecord> keys;
+};
+struct Wait {
+  WaitFor what;
+};
+struct SetClock {
+  ClockReading reading;
+};
+struct Snapshot {
+  std::string file;
+  SnapshotFormat format;
+};
+
+struct ScriptLine {
+  using Action = std::variant<TypeKeys, Wait, SetClock, Snapshot>;
+  int number = 0;  // in the script file, from 1
+  Action action;
+};
+
+struct ScriptError {
+  int line = 0;
+  std::string message;
+};
+
+using Script = std::vector<ScriptLine>;
+
+std::variant<Script, ScriptError> ParseScript(std::string_view text);
+
+}  // namespace console

@@ -1,0 +1,110 @@
+#include "console/headless/script_director.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "console/headless/snapshot.h"
+
+namespace console {
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+StopKind StopFor(WaitFor wait) {
+  switch (wait) {
+    case WaitFor::Input:
+      return StopKind::Idle;
+    case WaitFor::Pause:
+      return StopKind::Pause;
+    case WaitFor::Start:
+      return StopKind::Attach;
+    case WaitFor::End:
+      return StopKind::End;
+  }
+  return StopKind::End;
+}
+
+std::string_view NameOf(WaitFor wait) {
+  switch (wait) {
+    case WaitFor::Input:
+      return "input";
+    case WaitFor::Pause:
+      return "a pause";
+    case WaitFor::Start:
+      return "a start";
+    case WaitFor::End:
+      return "the end";
+  }
+  return {};
+}
+
+}  // namespace
+
+bool ScriptDirector::Satisfies(WaitFor wait, const Stop& stop, const Console& console) const {
+  if (stop.kind != StopFor(wait)) return false;
+  return wait != WaitFor::Input || console.KeysWaiting() == 0;
+}
+
+Decision ScriptDirector::Proceed(const Stop& stop, const Console& console) const {
+  // Only the script types keys and moves the clock: a program waiting for a key
+  // while the script waits for something else would wait for ever.
+  if (stop.kind == StopKind::Idle && console.KeysWaiting() == 0)
+    return {GoOn::EndRun, 3,
+            "script line " + std::to_string(waitingLine_) + " waits for " +
+                std::string(NameOf(*waiting_)) + " while the program waits for a key"};
+  return {GoOn::Now};
+}
+
+Decision ScriptDirector::OnStop(const Stop& stop, Console& console) {
+  // A stop answers one wait for it. Waiting for input is waiting for a state,
+  // not an event, so the same stop may answer it again.
+  bool stopUsed = false;
+  auto answers = [&](WaitFor wait) {
+    return Satisfies(wait, stop, console) && (!stopUsed || wait == WaitFor::Input);
+  };
+  if (waiting_) {
+    if (!answers(*waiting_)) return Proceed(stop, console);
+    waiting_.reset();
+    stopUsed = true;
+  }
+  while (next_ < script_.size()) {
+    const ScriptLine& line = script_[next_++];
+    std::optional<Decision> decision = std::visit(
+        Overloaded{
+            [&](const TypeKeys& type) -> std::optional<Decision> {
+              for (link::KeyRecord key : type.keys) console.Type(key);
+              return std::nullopt;
+            },
+            [&](const Wait& wait) -> std::optional<Decision> {
+              if (answers(wait.what)) {
+                stopUsed = true;
+                return std::nullopt;
+              }
+              waiting_ = wait.what;
+              waitingLine_ = line.number;
+              return Proceed(stop, console);
+            },
+            [&](const SetClock& set) -> std::optional<Decision> {
+              clock_.Set(set.reading);
+              return std::nullopt;
+            },
+            [&](const Snapshot& snapshot) -> std::optional<Decision> {
+              if (int error = WriteSnapshot(console.Picture(), snapshot.file, snapshot.format))
+                return Decision{GoOn::EndRun, 2,
+                                "script line " + std::to_string(line.number) + ": cannot write " +
+                                    snapshot.file + ": " + std::strerror(error)};
+              return std::nullopt;
+            },
+        },
+        line.action);
+    if (decision) return *decision;
+  }
+  if (stop.kind == StopKind::Idle && console.KeysWaiting() == 0)
+    return {GoOn::EndRun, 3, "the script ran out while the program waits for a key"};
+  return {GoOn::Now};
+}
+
+}  // namespace console

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <span>
+#include <vector>
+
+#include "link/protocol.h"
+
+// What the console host needs from a display and keyboard: a desktop window,
+// the terminal, or nothing at all (headless).
+namespace console {
+
+struct Input {
+  std::vector<link::KeyRecord> keys;  // in the order typed
+  bool quit = false;                  // the user closed the window or the terminal went away
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Switches to the 320 x 200 four-colour display. False where this backend cannot show it.
+  virtual bool EnterGraphicsMode() = 0;
+  // Puts the display back as it was found at start. Safe to call more than once,
+  // and without EnterGraphicsMode before it.
+  virtual void RestoreDisplay() = 0;
+  // Shows a new picture. Called only in graphics mode, at most once per display frame.
+  virtual void Show(const link::Pixels& pixels) = 0;
+  virtual void Beep() = 0;
+  // Waits until one of `watch` is readable, `timeout` passes, or the user does
+  // something; adds what the user did to `input`.
+  virtual void Wait(std::span<const int> watch, std::chrono::milliseconds timeout,
+                    Input& input) = 0;
+  // True when programs' stdout and stderr must be held back until the display
+  // is restored, because the backend draws on the terminal.
+  virtual bool OwnsTerminal() const { return false; }
+};
+
+}  // namespace console

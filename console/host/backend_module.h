@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "console/host/backend.h"
+
+// The window backend is a module of its own, beside the console program, and
+// loaded only when a window is wanted: runs without one never load SDL.
+namespace console {
+
+inline constexpr const char* kWindowModuleFile = "console-window.so";
+inline constexpr const char* kWindowModuleEntry = "MakeWindowBackendInModule";
+
+}  // namespace console
+
+// Null, with the reason in `why`, where no graphical display can be opened.
+extern "C" console::Backend* MakeWindowBackendInModule(std::string* why);

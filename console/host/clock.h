@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+// The PC clock the host owns: a date and a tick count since local midnight.
+namespace console {
+
+struct Date {
+  int year = 1988;
+  int month = 3;
+  int day = 14;
+  friend bool operator==(const Date&, const Date&) = default;
+};
+
+struct ClockReading {
+  Date date;
+  std::uint32_t ticks = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual ClockReading Now() = 0;
+  // The moment the tick count will have changed `ticks` times from now; a
+  // virtual clock has no such moment and returns now.
+  virtual std::chrono::steady_clock::time_point AfterTicks(std::uint32_t ticks) = 0;
+  // A pause of `ticks` has run out: a virtual clock moves on by exactly that much.
+  virtual void Paused(std::uint32_t ticks) = 0;
+};
+
+// Local time, read from the system.
+class RealClock : public Clock {
+ public:
+  ClockReading Now() override;
+  std::chrono::steady_clock::time_point AfterTicks(std::uint32_t ticks) override;
+  void Paused(std::uint32_t) override {}
+};
+
+// Moves only when told: by a pause, or by setting it.
+class VirtualClock : public Clock {
+ public:
+  explicit VirtualClock(ClockReading start) : now_(start) {}
+  ClockReading Now() override { return now_; }
+  std::chrono::steady_clock::time_point AfterTicks(std::uint32_t) override {
+    return std::chrono::steady_clock::now();
+  }
+  void Paused(std::uint32_t ticks) override;
+  void Set(ClockReading reading) { now_ = reading; }
+
+ private:
+  ClockReading now_;
+};
+
+// The day after `date` in the Gregorian calendar.
+Date NextDay(Date date);
+bool IsValidDate(Date date);
+// "YYYY-MM-DD" as a valid date.
+bool ParseDate(std::string_view text, Date& date);
+
+}  // namespace console

@@ -1,0 +1,380 @@
+#include "console/host/host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace console {
+namespace {
+
+using std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kFrame = std::chrono::microseconds(16667);
+constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// The signal handlers note the signal, and wake the loop through the pipe.
+volatile std::sig_atomic_t caughtSignal = 0;
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int signal) {
+  caughtSignal = signal;
+  char wake = 0;
+  [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &wake, 1);
+}
+
+void CatchSignals() {
+  if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  ::sigemptyset(&action.sa_mask);
+  for (int signal : kTerminatingSignals) ::sigaction(signal, &action, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+void DefaultSignals() {
+  for (int signal : kTerminatingSignals) ::signal(signal, SIG_DFL);
+  ::signal(SIGPIPE, SIG_DFL);
+}
+
+void Inherit(int fd) {
+  ::fcntl(fd, F_SETFD, 0);
+}
+
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+void CopyOut(int from, int to) {
+  if (from < 0) return;
+  ::lseek(from, 0, SEEK_SET);
+  std::array<char, 8192> buffer;
+  ssize_t got;
+  while ((got = ::read(from, buffer.data(), buffer.size())) > 0)
+    for (ssize_t done = 0; done < got;) {
+      ssize_t wrote = ::write(to, buffer.data() + done, got - done);
+      if (wrote <= 0) return;
+      done += wrote;
+    }
+}
+
+void WriteLine(int fd, const std::string& text) {
+  std::string line = text + "\n";
+  [[maybe_unused]] ssize_t ignored = ::write(fd, line.data(), line.size());
+}
+
+int StatusOf(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return 255;
+}
+
+}  // namespace
+
+Host::~Host() {
+  if (video_ != nullptr) ::munmap(video_, sizeof(link::VideoMemory));
+  for (int* fd : {&link_.host.video, &link_.host.keys, &link_.host.control, &link_.keysReadByHost,
+                  &stdoutCopy_, &stderrCopy_})
+    CloseIfOpen(*fd);
+}
+
+int Host::RunProgram(char** argv) {
+  int status = 0;
+  Fork(Child::Exec, argv, status);
+  return status;
+}
+
+void Host::HostThisProcess() {
+  int status = 0;
+  if (Fork(Child::Return, nullptr, status)) return;
+  std::exit(status);
+}
+
+bool Host::Fork(Child child, char** argv, int& status) {
+  int error = 0;
+  auto made = link::CreateLink(error);
+  if (!made || (video_ = link::MapVideoMemory(made->host.video)) == nullptr) {
+    std::fprintf(stderr, "console: cannot set up the console link: %s\n",
+                 std::strerror(made ? errno : error));
+    status = 1;
+    return false;
+  }
+  link_ = *made;
+  video_->mode = link::DisplayMode::Text;
+  if (backend_.OwnsTerminal()) {
+    stdoutCopy_ = ::memfd_create("stdout", MFD_CLOEXEC);
+    stderrCopy_ = ::memfd_create("stderr", MFD_CLOEXEC);
+  }
+  CatchSignals();
+  std::fflush(nullptr);
+  child_ = ::fork();
+  if (child_ < 0) {
+    std::fprintf(stderr, "console: cannot start the program: %s\n", std::strerror(errno));
+    status = 1;
+    return false;
+  }
+  if (child_ == 0) {
+    // Its own process group, so ending the run also ends anything the program started.
+    ::setpgid(0, 0);
+    DefaultSignals();
+    CloseIfOpen(signalPipe[0]);
+    CloseIfOpen(signalPipe[1]);
+    for (int fd : {link_.program.video, link_.program.keys, link_.program.control}) Inherit(fd);
+    for (int* fd :
+         {&link_.host.video, &link_.host.keys, &link_.host.control, &link_.keysReadByHost})
+      CloseIfOpen(*fd);
+    if (stdoutCopy_ >= 0) ::dup2(stdoutCopy_, STDOUT_FILENO);
+    if (stderrCopy_ >= 0) ::dup2(stderrCopy_, STDERR_FILENO);
+    CloseIfOpen(stdoutCopy_);
+    CloseIfOpen(stderrCopy_);
+    ::setenv(link::kEnvironmentVariable, link::Encode(link_.program).c_str(), 1);
+    if (child == Child::Return) return true;
+    ::execvp(argv[0], argv);
+    std::fprintf(stderr, "console: cannot run %s: %s\n", argv[0], std::strerror(errno));
+    std::_Exit(127);
+  }
+  ::setpgid(child_, child_);
+  for (int* fd : {&link_.program.video, &link_.program.keys, &link_.program.control})
+    CloseIfOpen(*fd);
+  status = Loop();
+  return false;
+}
+
+int Host::Loop() {
+  if (options_.timeout) wallDeadline_ = steady_clock::now() + *options_.timeout;
+  while (!ended_) {
+    auto wake = NextWake();
+    auto now = steady_clock::now();
+    auto timeout = wake > now ? std::chrono::ceil<std::chrono::milliseconds>(wake - now) : 0ms;
+    Input input;
+    std::array<int, 2> watch = {link_.host.control, signalPipe[0]};
+    backend_.Wait(watch, timeout, input);
+
+    if (int signal = caughtSignal) {
+      EndRun(128 + signal, std::string("stopped by signal ") + ::strsignal(signal));
+      break;
+    }
+    if (input.quit) {
+      EndRun(0, {});
+      break;
+    }
+    for (link::KeyRecord key : input.keys) Type(key);
+    if (wallDeadline_ && steady_clock::now() >= *wallDeadline_) {
+      EndRun(124, "the run timed out");
+      break;
+    }
+    // A wait that ran to its deadline saw nothing on the control socket.
+    bool early = pending_ && steady_clock::now() < pending_->deadline && input.keys.empty();
+    if (early && ControlReadable()) {
+      // A program waiting for its answer sends nothing: it has gone, or broken the protocol.
+      char byte;
+      if (::recv(link_.host.control, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+        ProgramGone();
+      else
+        EndRun(1, "the program sent a request before the last one was answered");
+      break;
+    }
+    if (pending_) {
+      bool keyArrived = pending_->goOn == GoOn::AtKeyOrTick && !input.keys.empty();
+      // The answered program needs a moment for its next request: the next wait sees it.
+      if (keyArrived || steady_clock::now() >= pending_->deadline) AnswerPending();
+    } else {
+      HandleRequests();
+    }
+    ShowIfChanged();
+  }
+  return Finish();
+}
+
+bool Host::ControlReadable() const {
+  pollfd fd{link_.host.control, POLLIN, 0};
+  return ::poll(&fd, 1, 0) > 0;
+}
+
+steady_clock::time_point Host::NextWake() const {
+  auto now = steady_clock::now();
+  // A running program may draw at any time: look for changes once a frame.
+  auto wake = now + kFrame;
+  if (pending_) {
+    wake = pending_->deadline;
+    if (video_->changes.load(std::memory_order_acquire) != shownChanges_)
+      wake = std::min(wake, lastShown_ + kFrame);
+  }
+  if (wallDeadline_) wake = std::min(wake, *wallDeadline_);
+  return wake;
+}
+
+void Host::HandleRequests() {
+  while (!pending_ && !ended_) {
+    link::RequestMessage request;
+    ssize_t got = ::recv(link_.host.control, &request, sizeof request, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (got <= 0) {
+      ProgramGone();
+      return;
+    }
+    if (got != static_cast<ssize_t>(sizeof request)) {
+      Answer({5});
+      continue;
+    }
+    request.text.back() = '\0';
+    Handle(request);
+  }
+}
+
+void Host::Handle(const link::RequestMessage& request) {
+  using link::Request;
+  switch (request.kind) {
+    case Request::Attach:
+      StopAt({StopKind::Attach});
+      return;
+    case Request::GraphicsMode:
+      // A module after a hand-over finds the mode already on.
+      if (video_->mode.load() != link::DisplayMode::Graphics && !backend_.EnterGraphicsMode()) {
+        Answer({5});
+        return;
+      }
+      video_->mode = link::DisplayMode::Graphics;
+      shownChanges_ = video_->changes.load() - 1;
+      Answer();
+      return;
+    case Request::ReadClock: {
+      ClockReading now = clock_.Now();
+      link::Reply reply;
+      reply.year = static_cast<std::uint16_t>(now.date.year);
+      reply.month = static_cast<std::uint8_t>(now.date.month);
+      reply.day = static_cast<std::uint8_t>(now.date.day);
+      reply.ticks = now.ticks;
+      Answer(reply);
+      return;
+    }
+    case Request::Pause:
+      StopAt({StopKind::Pause, request.value});
+      return;
+    case Request::Beep:
+      backend_.Beep();
+      Answer();
+      return;
+    case Request::Idle:
+      StopAt({StopKind::Idle});
+      return;
+    case Request::End:
+      programEnded_ = true;
+      status_ = static_cast<int>(request.value);
+      report_ = request.text.data();
+      StopAt({StopKind::End});
+      return;
+  }
+  Answer({5});
+}
+
+void Host::StopAt(Stop stop) {
+  ShowIfChanged();
+  Decision decision = director_.OnStop(stop, *this);
+  auto now = steady_clock::now();
+  switch (decision.goOn) {
+    case GoOn::Now:
+      pending_ = Pending{stop, GoOn::Now, now};
+      AnswerPending();
+      return;
+    case GoOn::WhenPauseIsOver:
+      pending_ = Pending{stop, decision.goOn, clock_.AfterTicks(stop.ticks)};
+      return;
+    case GoOn::AtKeyOrTick:
+      pending_ = Pending{stop, decision.goOn, clock_.AfterTicks(1)};
+      return;
+    case GoOn::EndRun:
+      EndRun(decision.endStatus, decision.message);
+      return;
+  }
+}
+
+void Host::AnswerPending() {
+  Pending pending = *pending_;
+  pending_.reset();
+  if (pending.stop.kind == StopKind::Pause) clock_.Paused(pending.stop.ticks);
+  Answer();
+}
+
+void Host::Answer(const link::Reply& reply) {
+  if (::send(link_.host.control, &reply, sizeof reply, MSG_NOSIGNAL) < 0 && errno == EPIPE)
+    ProgramGone();
+}
+
+void Host::ProgramGone() {
+  if (ended_) return;
+  int waitStatus = 0;
+  while (::waitpid(child_, &waitStatus, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
+  status_ = StatusOf(waitStatus);
+  ended_ = true;
+  // A program that died without its end request still ends the run at a stop
+  // the script can see.
+  if (!programEnded_) {
+    Decision decision = director_.OnStop({StopKind::End}, *this);
+    if (decision.goOn == GoOn::EndRun) {
+      status_ = decision.endStatus;
+      message_ = decision.message;
+    }
+  }
+}
+
+void Host::EndRun(int status, std::string message) {
+  if (child_ > 0) {
+    ::kill(-child_, SIGKILL);
+    while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    child_ = -1;
+  }
+  status_ = status;
+  message_ = std::move(message);
+  ended_ = true;
+}
+
+void Host::ShowIfChanged() {
+  if (video_->mode.load() != link::DisplayMode::Graphics) return;
+  std::uint32_t changes = video_->changes.load(std::memory_order_acquire);
+  if (changes == shownChanges_) return;
+  // At most once a frame; NextWake comes back for what this leaves unshown.
+  auto now = steady_clock::now();
+  if (now < lastShown_ + kFrame) return;
+  shownChanges_ = changes;
+  lastShown_ = now;
+  backend_.Show(video_->pixels);
+}
+
+int Host::Finish() {
+  backend_.RestoreDisplay();
+  CopyOut(stdoutCopy_, STDOUT_FILENO);
+  CopyOut(stderrCopy_, STDERR_FILENO);
+  if (!report_.empty()) WriteLine(STDERR_FILENO, report_);
+  if (!message_.empty()) WriteLine(STDERR_FILENO, "console: " + message_);
+  return status_;
+}
+
+void Host::Type(link::KeyRecord key) {
+  std::uint8_t record[2] = {key.code, key.scan};
+  [[maybe_unused]] ssize_t ignored = ::write(link_.host.keys, record, sizeof record);
+}
+
+std::size_t Host::KeysWaiting() const {
+  int bytes = 0;
+  if (::ioctl(link_.keysReadByHost, FIONREAD, &bytes) != 0) return 0;
+  return static_cast<std::size_t>(bytes) / sizeof(link::KeyRecord);
+}
+
+}  // namespace console

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "console/host/backend.h"
+#include "console/host/clock.h"
+#include "console/host/director.h"
+#include "link/link.h"
+
+// The console host: one process for the whole run. It starts the first program
+// on a new link, answers its requests, keeps the screen, the type-ahead and the
+// clock across hand-overs, and restores the display when the last program ends.
+namespace console {
+
+struct HostOptions {
+  std::optional<std::chrono::seconds> timeout;  // of the whole run, in wall time
+};
+
+class Host : private Console {
+ public:
+  Host(Backend& backend, Clock& clock, Director& director, HostOptions options)
+      : backend_(backend), clock_(clock), director_(director), options_(options) {}
+  ~Host() override;
+
+  // Runs the program file `argv[0]` under the console; returns the run's exit status.
+  int RunProgram(char** argv);
+
+  // Forks this process: returns in the child, which goes on as the program with
+  // its link in the environment, while the parent hosts it and exits with its status.
+  void HostThisProcess();
+
+ private:
+  enum class Child { Exec, Return };
+  struct Pending {
+    Stop stop;
+    GoOn goOn;
+    std::chrono::steady_clock::time_point deadline;
+  };
+
+  // False in the parent; in the child, true after setting up the link (Child::Return).
+  bool Fork(Child child, char** argv, int& status);
+  int Loop();
+  void HandleRequests();
+  void Handle(const link::RequestMessage& request);
+  void StopAt(Stop stop);
+  void Answer(const link::Reply& reply = {});
+  void AnswerPending();
+  void EndRun(int status, std::string message);
+  void ProgramGone();
+  void ShowIfChanged();
+  std::chrono::steady_clock::time_point NextWake() const;
+  bool ControlReadable() const;
+  int Finish();
+
+  // Console, for the director.
+  void Type(link::KeyRecord key) override;
+  std::size_t KeysWaiting() const override;
+  const link::Pixels& Picture() const override { return video_->pixels; }
+
+  Backend& backend_;
+  Clock& clock_;
+  Director& director_;
+  HostOptions options_;
+  link::NewLink link_;
+  link::VideoMemory* video_ = nullptr;
+  pid_t child_ = -1;
+  int stdoutCopy_ = -1;  // programs' output, held back while the backend owns the terminal
+  int stderrCopy_ = -1;
+  std::optional<Pending> pending_;
+  bool ended_ = false;
+  bool programEnded_ = false;  // it sent its end request
+  int status_ = 0;
+  std::string report_;   // the program's error report
+  std::string message_;  // the console's own reason for ending the run
+  std::uint32_t shownChanges_ = 0;
+  std::chrono::steady_clock::time_point lastShown_{};
+  std::optional<std::chrono::steady_clock::time_point> wallDeadline_;
+};
+
+}  // namespace console

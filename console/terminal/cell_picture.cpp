@@ -1,0 +1,78 @@
+#include "console/terminal/cell_picture.h"
+
+#include <algorithm>
+#include <array>
+
+#include "console/common/screen_text.h"
+#include "font/font.h"
+
+namespace console::terminal {
+namespace {
+
+constexpr int kCellPixels = 8;
+constexpr int kQuadrantPixels = kCellPixels / 2;
+// A quadrant is drawn lit from a quarter of its pixels on, so that one-pixel
+// lines stay visible instead of losing every vote to the background.
+constexpr int kLitQuadrant = kQuadrantPixels * kQuadrantPixels / 4;
+
+// Indexed by lit quadrants: 1 upper left, 2 upper right, 4 lower left, 8 lower right.
+constexpr char32_t kQuadrants[16] = {U' ', U'▘', U'▝', U'▀', U'▖', U'▌', U'▞', U'▛',
+                                     U'▗', U'▚', U'▐', U'▜', U'▄', U'▙', U'▟', U'█'};
+
+// The cell's most common colour is its background, the next most common its
+// foreground; quadrants holding enough pixels that are not background are lit.
+Cell QuadrantCell(const link::Pixels& pixels, int row, int column) {
+  std::array<int, 4> counts{};
+  for (int y = 0; y < kCellPixels; ++y)
+    for (int x = 0; x < kCellPixels; ++x)
+      ++counts[pixels[row * kCellPixels + y][column * kCellPixels + x]];
+  auto mostCommon = [&](int except) {
+    int best = -1;
+    for (int colour = 0; colour < 4; ++colour)
+      if (colour != except && counts[colour] > 0 && (best < 0 || counts[colour] > counts[best]))
+        best = colour;
+    return best;
+  };
+  int background = mostCommon(-1);
+  int foreground = mostCommon(background);
+  if (foreground < 0)
+    return {U' ', static_cast<std::uint8_t>(background), static_cast<std::uint8_t>(background)};
+  int lit = 0;
+  for (int quadrant = 0; quadrant < 4; ++quadrant) {
+    int top = row * kCellPixels + quadrant / 2 * kQuadrantPixels;
+    int left = column * kCellPixels + quadrant % 2 * kQuadrantPixels;
+    int marked = 0;
+    for (int y = 0; y < kQuadrantPixels; ++y)
+      for (int x = 0; x < kQuadrantPixels; ++x) marked += pixels[top + y][left + x] != background;
+    if (marked >= kLitQuadrant) lit |= 1 << quadrant;
+  }
+  return {kQuadrants[lit], static_cast<std::uint8_t>(foreground),
+          static_cast<std::uint8_t>(background)};
+}
+
+}  // namespace
+
+CellGrid HalfBlocks(const link::Pixels& pixels) {
+  CellGrid grid(link::kWidth, link::kHeight / 2);
+  for (int row = 0; row < grid.rows; ++row) {
+    for (int x = 0; x < grid.columns; ++x) {
+      std::uint8_t top = pixels[2 * row][x], bottom = pixels[2 * row + 1][x];
+      grid.At(x, row) = top == bottom ? Cell{U' ', top, top} : Cell{U'▀', top, bottom};
+    }
+  }
+  return grid;
+}
+
+CellGrid TextCells(const link::Pixels& pixels) {
+  CellGrid grid(link::kTextColumns, link::kTextRows);
+  for (int row = 0; row < grid.rows; ++row) {
+    for (int column = 0; column < grid.columns; ++column) {
+      auto code = CellCode(pixels, row, column);
+      grid.At(column, row) =
+          code ? Cell{font::ToUnicode(*code), 3, 0} : QuadrantCell(pixels, row, column);
+    }
+  }
+  return grid;
+}
+
+}  // namespace console::terminal

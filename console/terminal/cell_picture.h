@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "console/terminal/colours.h"
+#include "link/protocol.h"
+
+// The screen drawn as a grid of terminal character cells.
+namespace console::terminal {
+
+struct Cell {
+  char32_t symbol = U' ';
+  std::uint8_t foreground = 3;  // screen colours 0 to 3
+  std::uint8_t background = 0;
+  friend bool operator==(Cell, Cell) = default;
+};
+
+struct CellGrid {
+  int columns = 0;
+  int rows = 0;
+  std::vector<Cell> cells;  // row by row
+
+  CellGrid(int columnCount, int rowCount)
+      : columns(columnCount),
+        rows(rowCount),
+        cells(static_cast<std::size_t>(columnCount) * rowCount) {}
+  Cell& At(int column, int row) { return cells[row * columns + column]; }
+  const Cell& At(int column, int row) const { return cells[row * columns + column]; }
+};
+
+// 320 x 100 cells, each the upper half block with one pixel above the other: exact.
+CellGrid HalfBlocks(const link::Pixels& pixels);
+
+// 40 x 25 cells, one per text cell of the screen. A cell that shows one glyph
+// of the font in colour 3 on colour 0 becomes that glyph's character, so text
+// stays text; any other cell becomes a quadrant block symbol.
+CellGrid TextCells(const link::Pixels& pixels);
+
+// Rows `firstRow` up to `endRow` of `columns` x `rows` cells of the space and
+// 2 x 3 sextant symbols, the screen scaled to the whole grid by nearest neighbour.
+CellGrid Sextants(const link::Pixels& pixels, int columns, int rows, int firstRow, int endRow);
+
+// The screen row that pixel row `y` shows when `cellRows` rows of cells are
+// matched at `cellPixels` pixel rows each.
+int SextantSourceRow(int y, int cellRows);
+inline constexpr int kSextantMatchPixels = 8;
+
+}  // namespace console::terminal

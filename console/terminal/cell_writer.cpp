@@ -1,0 +1,81 @@
+#include "console/terminal/cell_writer.h"
+
+#include "console/common/utf8.h"
+
+namespace console::terminal {
+namespace {
+
+constexpr char32_t kReplacement = U'\uFFFD';
+
+// Characters every terminal moves one cell across; after any other the cursor
+// is placed again, in case the terminal takes it as two cells wide.
+bool Narrow(char32_t symbol) {
+  return (symbol >= 0x20 && symbol < 0x7F) || (symbol >= 0xA0 && symbol < 0x300) ||
+         (symbol >= 0x2500 && symbol <= 0x259F) || (symbol >= 0x1FB00 && symbol <= 0x1FB3B);
+}
+
+// What a terminal shows for a blank or a full cell does not depend on one of its colours.
+bool ShowsForeground(char32_t symbol) {
+  return symbol != U' ';
+}
+bool ShowsBackground(char32_t symbol) {
+  return symbol != U'█';
+}
+
+// What the terminal is known to hold while one grid is written.
+struct Pen {
+  int column = -1;  // -1: not known
+  int row = -1;
+  int foreground = -1;
+  int background = -1;
+};
+
+void MoveTo(std::string& out, Pen& pen, int column, int row) {
+  if (pen.column == column && pen.row == row) return;
+  out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  pen.column = column;
+  pen.row = row;
+}
+
+void SetColours(std::string& out, Pen& pen, ColourDepth depth, const Cell& cell) {
+  std::string parameters;
+  if (ShowsForeground(cell.symbol) && pen.foreground != cell.foreground) {
+    parameters = ColourParameters(depth, Layer::Foreground, cell.foreground);
+    pen.foreground = cell.foreground;
+  }
+  if (ShowsBackground(cell.symbol) && pen.background != cell.background) {
+    if (!parameters.empty()) parameters += ";";
+    parameters += ColourParameters(depth, Layer::Background, cell.background);
+    pen.background = cell.background;
+  }
+  if (!parameters.empty()) out += "\x1b[" + parameters + "m";
+}
+
+}  // namespace
+
+char32_t SafeSymbol(char32_t symbol) {
+  bool control = symbol < 0x20 || (symbol >= 0x7F && symbol < 0xA0);
+  bool invalid = (symbol >= 0xD800 && symbol < 0xE000) || symbol > 0x10FFFF;
+  return control || invalid ? kReplacement : symbol;
+}
+
+std::string CellWriter::Write(const CellGrid& grid) {
+  bool sameShape = last_ && last_->columns == grid.columns && last_->rows == grid.rows;
+  std::string out;
+  Pen pen;
+  for (int row = 0; row < grid.rows; ++row) {
+    for (int column = 0; column < grid.columns; ++column) {
+      const Cell& cell = grid.At(column, row);
+      if (sameShape && last_->At(column, row) == cell) continue;
+      MoveTo(out, pen, column_ + column, row_ + row);
+      SetColours(out, pen, depth_, cell);
+      char32_t symbol = SafeSymbol(cell.symbol);
+      AppendUtf8(out, symbol);
+      pen.column = Narrow(symbol) ? pen.column + 1 : -1;
+    }
+  }
+  last_ = grid;
+  return out;
+}
+
+}  // namespace console::terminal

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "console/terminal/cell_picture.h"
+#include "console/terminal/colours.h"
+
+// Writes cell grids to the terminal: the first in full, each later one as only
+// the cells that changed since the one before.
+namespace console::terminal {
+
+class CellWriter {
+ public:
+  // The grid's top left corner goes to that terminal cell, counted from 0.
+  CellWriter(ColourDepth depth, int column, int row) : depth_(depth), column_(column), row_(row) {}
+
+  std::string Write(const CellGrid& grid);
+
+ private:
+  ColourDepth depth_;
+  int column_;
+  int row_;
+  std::optional<CellGrid> last_;
+};
+
+// The character a cell may put on the terminal: never a control character,
+// whatever the picture holds.
+char32_t SafeSymbol(char32_t symbol);
+
+}  // namespace console::terminal

@@ -1,0 +1,188 @@
+#include "console/terminal/keys.h"
+
+#include <termkey.h>
+
+#include <optional>
+
+#include "font/font.h"
+#include "link/pc_keys.h"
+
+namespace console::terminal {
+namespace {
+
+using link::KeyRecord;
+
+constexpr char kEsc = '\x1b';
+
+constexpr std::uint8_t kShiftTabScan = 15;
+
+std::optional<KeyRecord> FromKeySym(TermKeySym sym, int modifiers) {
+  auto scan = [](int code) { return KeyRecord{0, static_cast<std::uint8_t>(code)}; };
+  switch (sym) {
+    case TERMKEY_SYM_BACKSPACE:
+      return KeyRecord{8, 0};
+    case TERMKEY_SYM_TAB:
+      if (modifiers & TERMKEY_KEYMOD_SHIFT) return scan(kShiftTabScan);
+      return KeyRecord{9, 0};
+    case TERMKEY_SYM_ENTER:
+      return KeyRecord{13, 0};
+    case TERMKEY_SYM_ESCAPE:
+      return KeyRecord{27, 0};
+    case TERMKEY_SYM_SPACE:
+      return KeyRecord{32, 0};
+    case TERMKEY_SYM_UP:
+      return scan(72);
+    case TERMKEY_SYM_DOWN:
+      return scan(80);
+    case TERMKEY_SYM_LEFT:
+      return scan(75);
+    case TERMKEY_SYM_RIGHT:
+      return scan(77);
+    // Find and Select are where VT220-style keyboards put Home and End.
+    case TERMKEY_SYM_HOME:
+    case TERMKEY_SYM_FIND:
+      return scan(71);
+    case TERMKEY_SYM_END:
+    case TERMKEY_SYM_SELECT:
+      return scan(79);
+    case TERMKEY_SYM_PAGEUP:
+      return scan(73);
+    case TERMKEY_SYM_PAGEDOWN:
+      return scan(81);
+    case TERMKEY_SYM_INSERT:
+      return scan(82);
+    case TERMKEY_SYM_DELETE:
+      return scan(83);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<KeyRecord> FromFunctionKey(int number) {
+  if (number >= 1 && number <= 10) return KeyRecord{0, static_cast<std::uint8_t>(58 + number)};
+  if (number == 11) return KeyRecord{0, 133};
+  if (number == 12) return KeyRecord{0, 134};
+  return std::nullopt;
+}
+
+std::optional<KeyRecord> FromCharacter(long codepoint, int modifiers) {
+  bool letter = (codepoint >= 'a' && codepoint <= 'z') || (codepoint >= 'A' && codepoint <= 'Z');
+  int index = letter ? static_cast<int>((codepoint | 0x20) - 'a') : -1;
+  int ctrlAlt = modifiers & (TERMKEY_KEYMOD_CTRL | TERMKEY_KEYMOD_ALT);
+  if (ctrlAlt == TERMKEY_KEYMOD_CTRL) {
+    if (letter) return KeyRecord{static_cast<std::uint8_t>(index + 1), 0};
+    if (codepoint == ' ') return KeyRecord{32, 0};
+    return std::nullopt;
+  }
+  if (ctrlAlt == TERMKEY_KEYMOD_ALT) {
+    if (letter) return KeyRecord{0, kLetterScan[index]};
+    return std::nullopt;
+  }
+  if (ctrlAlt != 0 || codepoint < 0) return std::nullopt;
+  auto code = font::FromUnicode(static_cast<char32_t>(codepoint));
+  if (!code) return std::nullopt;
+  return KeyRecord{*code, 0};
+}
+
+std::optional<KeyRecord> ToKeyRecord(const TermKeyKey& key) {
+  switch (key.type) {
+    case TERMKEY_TYPE_UNICODE:
+      return FromCharacter(key.code.codepoint, key.modifiers);
+    case TERMKEY_TYPE_KEYSYM:
+      return FromKeySym(key.code.sym, key.modifiers);
+    case TERMKEY_TYPE_FUNCTION:
+      return FromFunctionKey(key.code.number);
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(const std::string& term)
+    : termkey_(termkey_new_abstract(term.empty() ? "dumb" : term.c_str(),
+                                    TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CONVERTKP)) {
+  if (termkey_) termkey_set_canonflags(termkey_, TERMKEY_CANON_DELBS);
+}
+
+KeyDecoder::~KeyDecoder() {
+  if (termkey_) termkey_destroy(termkey_);
+}
+
+void KeyDecoder::Push(std::string_view bytes) {
+  if (termkey_ && !bytes.empty()) termkey_push_bytes(termkey_, bytes.data(), bytes.size());
+}
+
+void KeyDecoder::Collect(std::vector<KeyRecord>& keys) {
+  if (!termkey_) return;
+  TermKeyKey key;
+  TermKeyResult result;
+  while ((result = termkey_getkey(termkey_, &key)) == TERMKEY_RES_KEY) {
+    if (auto record = ToKeyRecord(key)) keys.push_back(*record);
+  }
+  partial_ = result == TERMKEY_RES_AGAIN;
+}
+
+std::vector<KeyRecord> KeyDecoder::Feed(std::string_view bytes) {
+  std::string keyBytes;
+  if (escapeHeld_) {
+    escapeHeld_ = false;
+    if (!bytes.empty() && bytes.front() == '_') {
+      reply_ = Reply::Inside;
+      bytes.remove_prefix(1);
+    } else {
+      keyBytes.push_back(kEsc);
+    }
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char byte = bytes[i];
+    switch (reply_) {
+      case Reply::Inside:
+        if (byte == kEsc) reply_ = Reply::InsideAfterEsc;
+        continue;
+      case Reply::InsideAfterEsc:
+        reply_ = byte == '\\' ? Reply::None : byte == kEsc ? Reply::InsideAfterEsc : Reply::Inside;
+        continue;
+      case Reply::None:
+        break;
+    }
+    if (byte != kEsc) {
+      keyBytes.push_back(byte);
+    } else if (i + 1 == bytes.size()) {
+      escapeHeld_ = true;
+    } else if (bytes[i + 1] == '_') {
+      reply_ = Reply::Inside;
+      ++i;
+    } else {
+      keyBytes.push_back(byte);
+    }
+  }
+  std::vector<KeyRecord> keys;
+  Push(keyBytes);
+  Collect(keys);
+  return keys;
+}
+
+bool KeyDecoder::Holding() const {
+  return escapeHeld_ || partial_ || reply_ != Reply::None;
+}
+
+std::vector<KeyRecord> KeyDecoder::FlushAfterTimeout() {
+  // An unfinished reply is dropped; an Esc on its own is a key.
+  reply_ = Reply::None;
+  if (escapeHeld_) {
+    escapeHeld_ = false;
+    Push(std::string_view(&kEsc, 1));
+  }
+  std::vector<KeyRecord> keys;
+  Collect(keys);
+  if (!termkey_) return keys;
+  TermKeyKey key;
+  while (termkey_getkey_force(termkey_, &key) == TERMKEY_RES_KEY) {
+    if (auto record = ToKeyRecord(key)) keys.push_back(*record);
+  }
+  partial_ = false;
+  return keys;
+}
+
+}  // namespace console::terminal

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/terminal/colours.h"
+
+// What the terminal can show, decided from its environment, its size and its
+// answers to a few queries.
+namespace console::terminal {
+
+// How long to wait for the terminal's answers before assuming plain character cells.
+inline constexpr std::chrono::milliseconds kProbeTimeout{200};
+
+enum class Multiplexer { None, Present };
+
+// The environment, read once at start.
+struct Environment {
+  std::string term;                             // TERM
+  std::string colourTerm;                       // COLORTERM
+  Multiplexer multiplexer = Multiplexer::None;  // inside tmux or screen
+};
+
+// Reads TERM and COLORTERM, and whether a multiplexer sits between us and the terminal.
+Environment EnvironmentFrom(const char* term, const char* colourTerm, const char* tmux,
+                            const char* screen);
+
+struct CellPixels {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(CellPixels, CellPixels) = default;
+};
+
+// What the terminal answered, in the order it answered.
+struct Replies {
+  bool fenced = false;  // the device attributes reply came: every earlier query is answered
+  bool sixel = false;   // the device attributes list sixel graphics
+  bool kitty = false;   // the graphics protocol query was answered before the fence
+  std::optional<CellPixels> cell;  // the reported size of one character cell
+  std::string keys;                // bytes that answered nothing: keys typed meanwhile
+};
+
+// The queries to send. The device attributes query comes last: terminals answer
+// it, and in order, so its reply shows that the others have been answered or ignored.
+std::string ProbeQueries(const Environment& environment);
+
+Replies ParseReplies(std::string_view bytes);
+
+struct WindowSize {
+  int columns = 0;
+  int rows = 0;
+  int xPixels = 0;  // of the whole text area; 0 where the terminal does not say
+  int yPixels = 0;
+};
+
+enum class Form {
+  Kitty,       // pixels, as PNG pictures of the graphics protocol
+  Sixel,       // pixels, as sixel pictures
+  HalfBlocks,  // one cell per two pixels, exact
+  Sextants,    // block symbols of 2 x 3 after scaling
+  TextCells,   // one cell per text cell: glyphs as characters, the rest as quadrant blocks
+  TooSmall,    // a notice to enlarge the window
+};
+
+struct Display {
+  Form form = Form::TooSmall;
+  ColourDepth depth = ColourDepth::Indexed256;
+  CellPixels cell;  // the pixel size of one character cell, measured or assumed
+  friend bool operator==(const Display&, const Display&) = default;
+};
+
+Display ChooseDisplay(const Replies& replies, const Environment& environment, WindowSize size);
+
+}  // namespace console::terminal

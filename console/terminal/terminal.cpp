@@ -1,0 +1,219 @@
+#include "console/terminal/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "console/terminal/keys.h"
+#include "console/terminal/probe.h"
+#include "console/terminal/tty.h"
+#include "console/terminal/view.h"
+
+namespace console {
+namespace {
+
+using std::chrono::steady_clock;
+using namespace terminal;
+
+constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l";
+constexpr std::string_view kClear = "\x1b[0m\x1b[2J";
+constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// SIGWINCH writes a byte here; the loop polls the other end.
+int resizePipe[2] = {-1, -1};
+
+void OnResize(int) {
+  int saved = errno;
+  char byte = 0;
+  [[maybe_unused]] ssize_t ignored = ::write(resizePipe[1], &byte, 1);
+  errno = saved;
+}
+
+void DrainResizes() {
+  char bytes[64];
+  while (::read(resizePipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+class Terminal final : public Backend {
+ public:
+  Terminal(std::unique_ptr<Tty> tty, Environment environment)
+      : tty_(std::move(tty)), environment_(std::move(environment)), keys_(environment_.term) {}
+  ~Terminal() override { RestoreDisplay(); }
+
+  bool EnterGraphicsMode() override;
+  void RestoreDisplay() override;
+  void Show(const link::Pixels& pixels) override;
+  void Beep() override { Send("\a"); }
+  void Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input) override;
+  bool OwnsTerminal() const override { return true; }
+
+ private:
+  void CatchResizes();
+  void ReleaseResizes();
+  void Probe();
+  void Redraw();
+  void Send(std::string_view bytes);
+  void ReadKeys(Input& input);
+  std::chrono::milliseconds UntilEscapeTimeout() const;
+
+  std::unique_ptr<Tty> tty_;
+  Environment environment_;
+  KeyDecoder keys_;
+  std::vector<link::KeyRecord> typedDuringProbe_;
+  std::optional<Replies> replies_;
+  std::unique_ptr<View> view_;
+  link::Pixels picture_{};
+  bool graphics_ = false;
+  bool gone_ = false;  // the terminal hung up
+  bool resizesCaught_ = false;
+  struct sigaction previousResize_ {};
+  steady_clock::time_point lastInput_{};
+};
+
+void Terminal::CatchResizes() {
+  if (resizePipe[0] < 0 && ::pipe2(resizePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnResize;
+  action.sa_flags = SA_RESTART;
+  ::sigemptyset(&action.sa_mask);
+  resizesCaught_ = ::sigaction(SIGWINCH, &action, &previousResize_) == 0;
+}
+
+void Terminal::ReleaseResizes() {
+  if (resizesCaught_) ::sigaction(SIGWINCH, &previousResize_, nullptr);
+  resizesCaught_ = false;
+}
+
+bool Terminal::EnterGraphicsMode() {
+  if (graphics_) return true;
+  if (gone_ || tty_->EnterRawMode() != 0) return false;
+  graphics_ = true;
+  CatchResizes();
+  Send(kEnterScreen);
+  if (!replies_) Probe();
+  Redraw();
+  return !gone_;
+}
+
+void Terminal::RestoreDisplay() {
+  if (!graphics_) return;
+  graphics_ = false;
+  if (view_) Send(view_->Remove());
+  view_.reset();
+  Send(kLeaveScreen);
+  tty_->RestoreMode();
+  ReleaseResizes();
+}
+
+// Asks what the terminal can show, and waits a little for the answers; keys
+// typed meanwhile are kept for the program.
+void Terminal::Probe() {
+  Send(ProbeQueries(environment_));
+  std::string answers;
+  Replies replies;
+  auto deadline = steady_clock::now() + kProbeTimeout;
+  while (!gone_ && !replies.fenced) {
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd ready{tty_->InputFd(), POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+    if (tty_->Read(answers) == ReadResult::Gone) gone_ = true;
+    replies = ParseReplies(answers);
+  }
+  typedDuringProbe_ = keys_.Feed(replies.keys);
+  lastInput_ = steady_clock::now();
+  replies_ = replies;
+}
+
+void Terminal::Redraw() {
+  if (view_) Send(view_->Remove());
+  WindowSize size = tty_->Size();
+  view_ = MakeView(ChooseDisplay(*replies_, environment_, size), size);
+  Send(kClear);
+  Send(view_->Draw(picture_));
+}
+
+void Terminal::Show(const link::Pixels& pixels) {
+  picture_ = pixels;
+  if (graphics_ && view_) Send(view_->Draw(pixels));
+}
+
+void Terminal::Send(std::string_view bytes) {
+  if (gone_ || bytes.empty()) return;
+  if (tty_->Write(bytes) != 0) gone_ = true;
+}
+
+std::chrono::milliseconds Terminal::UntilEscapeTimeout() const {
+  auto left = kEscapeTimeout - (steady_clock::now() - lastInput_);
+  return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(left));
+}
+
+void Terminal::ReadKeys(Input& input) {
+  std::string bytes;
+  if (tty_->Read(bytes) == ReadResult::Gone) {
+    gone_ = true;
+    return;
+  }
+  lastInput_ = steady_clock::now();
+  auto keys = keys_.Feed(bytes);
+  input.keys.insert(input.keys.end(), keys.begin(), keys.end());
+}
+
+void Terminal::Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input) {
+  input.keys.insert(input.keys.end(), typedDuringProbe_.begin(), typedDuringProbe_.end());
+  bool typed = !typedDuringProbe_.empty();
+  typedDuringProbe_.clear();
+
+  std::vector<pollfd> fds;
+  for (int fd : watch) fds.push_back({fd, POLLIN, 0});
+  std::size_t ttyIndex = fds.size();
+  // Outside the graphics mode the terminal is cooked and its keys wait; a hang-up still shows.
+  fds.push_back({gone_ ? -1 : tty_->InputFd(), static_cast<short>(graphics_ ? POLLIN : 0), 0});
+  fds.push_back({resizePipe[0], POLLIN, 0});
+  if (keys_.Holding()) timeout = std::min(timeout, UntilEscapeTimeout());
+  if (typed || gone_) timeout = std::chrono::milliseconds(0);
+  long long wait = std::clamp<long long>(timeout.count(), 0, std::numeric_limits<int>::max());
+  ::poll(fds.data(), fds.size(), static_cast<int>(wait));
+
+  if (fds.back().revents & POLLIN) {
+    DrainResizes();
+    if (graphics_) Redraw();
+  }
+  short ttyEvents = fds[ttyIndex].revents;
+  if (ttyEvents & POLLIN)
+    ReadKeys(input);
+  else if (ttyEvents & (POLLHUP | POLLERR | POLLNVAL))
+    gone_ = true;
+  if (keys_.Holding() && UntilEscapeTimeout().count() == 0) {
+    auto keys = keys_.FlushAfterTimeout();
+    input.keys.insert(input.keys.end(), keys.begin(), keys.end());
+  }
+  if (gone_) input.quit = true;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeTerminalBackend(std::string& why) {
+  int error = 0;
+  auto tty = Tty::Open(error);
+  if (!tty) {
+    why = std::string("no terminal: neither /dev/tty nor standard input and output is one (") +
+          std::strerror(error) + ")";
+    return nullptr;
+  }
+  Environment environment = EnvironmentFrom(std::getenv("TERM"), std::getenv("COLORTERM"),
+                                            std::getenv("TMUX"), std::getenv("STY"));
+  return std::make_unique<Terminal>(std::move(tty), std::move(environment));
+}
+
+}  // namespace console

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <termios.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/terminal/probe.h"
+
+// The terminal device: its modes, its size, and bytes to and from it.
+namespace console::terminal {
+
+enum class ReadResult { Bytes, Nothing, Gone };
+
+class Tty {
+ public:
+  // The controlling terminal, else standard input and output where both are one;
+  // null, with the errno value in `error`, where there is none.
+  static std::unique_ptr<Tty> Open(int& error);
+  ~Tty();
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+
+  // Saves the modes, then turns off echo, signals, line editing and output processing.
+  // The errno value on failure, else 0.
+  int EnterRawMode();
+  // Puts back the modes saved by EnterRawMode, if it changed them.
+  void RestoreMode();
+
+  WindowSize Size() const;
+  // All of `bytes`; the errno value on failure, else 0.
+  int Write(std::string_view bytes);
+  // Appends what is waiting to `bytes`.
+  ReadResult Read(std::string& bytes);
+  int InputFd() const { return input_; }
+
+ private:
+  Tty(int input, int output) : input_(input), output_(output) {}
+
+  int input_;
+  int output_;
+  bool raw_ = false;
+  termios saved_{};
+};
+
+}  // namespace console::terminal

@@ -1,0 +1,158 @@
+#include "console/terminal/view.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "console/terminal/cell_picture.h"
+#include "console/terminal/cell_writer.h"
+#include "console/terminal/image.h"
+#include "console/terminal/kitty.h"
+#include "console/terminal/layout.h"
+#include "console/terminal/sixel.h"
+
+namespace console::terminal {
+namespace {
+
+// Short enough for a terminal of 40 columns.
+std::string EnlargeNotice() {
+  return "Please enlarge the terminal to " + std::to_string(link::kTextColumns) + " x " +
+         std::to_string(link::kTextRows) + ".";
+}
+
+std::string CursorTo(int column, int row) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+class CellView : public View {
+ public:
+  CellView(Form form, ColourDepth depth, CellArea area)
+      : form_(form), writer_(depth, area.column, area.row) {}
+
+  std::string Draw(const link::Pixels& pixels) override {
+    return writer_.Write(form_ == Form::HalfBlocks ? HalfBlocks(pixels) : TextCells(pixels));
+  }
+
+ private:
+  Form form_;
+  CellWriter writer_;
+};
+
+// Matching symbols takes a while, so only the rows of cells whose screen rows
+// changed are matched again.
+class SextantView : public View {
+ public:
+  SextantView(ColourDepth depth, CellArea area)
+      : area_(area), writer_(depth, area.column, area.row), grid_(area.columns, area.rows) {}
+
+  std::string Draw(const link::Pixels& pixels) override {
+    int first = 0, end = area_.rows;
+    if (last_) {
+      while (first < end && SameRows(*last_, pixels, first)) ++first;
+      while (end > first && SameRows(*last_, pixels, end - 1)) --end;
+    }
+    if (first < end) {
+      CellGrid rows = Sextants(pixels, area_.columns, area_.rows, first, end);
+      std::copy(rows.cells.begin(), rows.cells.end(), grid_.cells.begin() + first * area_.columns);
+    }
+    last_ = pixels;
+    return writer_.Write(grid_);
+  }
+
+ private:
+  bool SameRows(const link::Pixels& before, const link::Pixels& now, int cellRow) const {
+    int top = SextantSourceRow(cellRow * kSextantMatchPixels, area_.rows);
+    int bottom = SextantSourceRow((cellRow + 1) * kSextantMatchPixels - 1, area_.rows);
+    for (int y = top; y <= bottom; ++y)
+      if (before[y] != now[y]) return false;
+    return true;
+  }
+
+  CellArea area_;
+  CellWriter writer_;
+  CellGrid grid_;
+  std::optional<link::Pixels> last_;
+};
+
+// Sends the picture in strips one terminal row high, and again only the strips
+// whose screen rows changed.
+class SixelView : public View {
+ public:
+  SixelView(PixelArea area, int cellHeight) : area_(area), cellHeight_(cellHeight) {}
+
+  std::string Draw(const link::Pixels& pixels) override {
+    std::string out;
+    for (int top = 0, row = area_.row; top < area_.height; top += cellHeight_, ++row) {
+      int end = std::min(top + cellHeight_, area_.height);
+      if (last_ && SameRows(*last_, pixels, top, end)) continue;
+      out += CursorTo(area_.column, row);
+      out += EncodeSixel(ScaleNearest(pixels, area_.width, area_.height, top, end));
+    }
+    last_ = pixels;
+    return out;
+  }
+
+ private:
+  bool SameRows(const link::Pixels& before, const link::Pixels& now, int top, int end) const {
+    for (int y = SourceRow(top, area_.height); y <= SourceRow(end - 1, area_.height); ++y)
+      if (before[y] != now[y]) return false;
+    return true;
+  }
+
+  PixelArea area_;
+  int cellHeight_;
+  std::optional<link::Pixels> last_;
+};
+
+class KittyView : public View {
+ public:
+  explicit KittyView(PixelArea area) : area_(area) {}
+
+  std::string Draw(const link::Pixels& pixels) override {
+    auto png = EncodeIndexedPng(ScaleNearest(pixels, area_.width, area_.height, 0, area_.height));
+    if (!png) return {};
+    return CursorTo(area_.column, area_.row) + KittyPicture(*png, kPictureId);
+  }
+  std::string Remove() override { return KittyRemoveAll(); }
+
+ private:
+  static constexpr int kPictureId = 1;
+  PixelArea area_;
+};
+
+class NoticeView : public View {
+ public:
+  explicit NoticeView(int columns) : columns_(columns) {}
+
+  std::string Draw(const link::Pixels&) override {
+    if (shown_) return {};
+    shown_ = true;
+    return CursorTo(0, 0) + EnlargeNotice().substr(0, std::max(columns_, 0));
+  }
+
+ private:
+  int columns_;
+  bool shown_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<View> MakeView(const Display& display, WindowSize size) {
+  switch (display.form) {
+    case Form::Kitty:
+      return std::make_unique<KittyView>(PlacePixels(size, display.cell));
+    case Form::Sixel:
+      return std::make_unique<SixelView>(PlacePixels(size, display.cell), display.cell.height);
+    case Form::Sextants:
+      return std::make_unique<SextantView>(display.depth,
+                                           PlaceCells(display.form, size, display.cell));
+    case Form::HalfBlocks:
+    case Form::TextCells:
+      return std::make_unique<CellView>(display.form, display.depth,
+                                        PlaceCells(display.form, size, display.cell));
+    case Form::TooSmall:
+      break;
+  }
+  return std::make_unique<NoticeView>(size.columns);
+}
+
+}  // namespace console::terminal

@@ -1,0 +1,147 @@
+#include "console/window/keys.h"
+
+#include <utility>
+
+#include "console/common/utf8.h"
+#include "font/font.h"
+#include "link/pc_keys.h"
+
+namespace console {
+namespace {
+
+using link::KeyRecord;
+
+struct Held {
+  bool alt = false;
+  bool ctrl = false;
+};
+
+// AltGr types characters: it is reported as the mode key, or on some systems as
+// left Ctrl with right Alt. It counts as neither Alt nor Ctrl.
+Held HeldModifiers(Uint16 modifiers) {
+  bool altGr = (modifiers & KMOD_MODE) || ((modifiers & KMOD_RALT) && (modifiers & KMOD_LCTRL));
+  if (altGr) return {};
+  return {(modifiers & KMOD_ALT) != 0, (modifiers & KMOD_CTRL) != 0};
+}
+
+// The scan code of a key that has no character. The keypad's keys count only
+// with Num Lock off; with it on they type digits, which come as text.
+std::optional<std::uint8_t> ScanOnly(SDL_Scancode scancode, Uint16 modifiers) {
+  switch (scancode) {
+    case SDL_SCANCODE_UP:
+      return 72;
+    case SDL_SCANCODE_DOWN:
+      return 80;
+    case SDL_SCANCODE_LEFT:
+      return 75;
+    case SDL_SCANCODE_RIGHT:
+      return 77;
+    case SDL_SCANCODE_HOME:
+      return 71;
+    case SDL_SCANCODE_END:
+      return 79;
+    case SDL_SCANCODE_PAGEUP:
+      return 73;
+    case SDL_SCANCODE_PAGEDOWN:
+      return 81;
+    case SDL_SCANCODE_INSERT:
+      return 82;
+    case SDL_SCANCODE_DELETE:
+      return 83;
+    case SDL_SCANCODE_F11:
+      return 133;
+    case SDL_SCANCODE_F12:
+      return 134;
+    default:
+      break;
+  }
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
+    return static_cast<std::uint8_t>(59 + (scancode - SDL_SCANCODE_F1));
+  if (modifiers & KMOD_NUM) return std::nullopt;
+  switch (scancode) {
+    case SDL_SCANCODE_KP_8:
+      return 72;
+    case SDL_SCANCODE_KP_2:
+      return 80;
+    case SDL_SCANCODE_KP_4:
+      return 75;
+    case SDL_SCANCODE_KP_6:
+      return 77;
+    case SDL_SCANCODE_KP_7:
+      return 71;
+    case SDL_SCANCODE_KP_1:
+      return 79;
+    case SDL_SCANCODE_KP_9:
+      return 73;
+    case SDL_SCANCODE_KP_3:
+      return 81;
+    case SDL_SCANCODE_KP_0:
+      return 82;
+    case SDL_SCANCODE_KP_PERIOD:
+      return 83;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The keys whose character is a control code: no text event comes for them.
+std::optional<std::uint8_t> ControlCode(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return 13;
+    case SDL_SCANCODE_ESCAPE:
+      return 27;
+    case SDL_SCANCODE_BACKSPACE:
+      return 8;
+    case SDL_SCANCODE_TAB:
+      return 9;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The letter the layout puts on the key, 0 for A to 25 for Z.
+std::optional<int> Letter(SDL_Keycode keycode) {
+  if (keycode >= SDLK_a && keycode <= SDLK_z) return keycode - SDLK_a;
+  return std::nullopt;
+}
+
+bool IsEnter(SDL_Scancode scancode) {
+  return scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+}
+
+}  // namespace
+
+PressResult KeyTranslator::Press(const KeyEvent& event, KeyPress press) {
+  takenLetter_.reset();
+  Held held = HeldModifiers(event.modifiers);
+  bool altOnly = held.alt && !held.ctrl;
+  if (altOnly && (IsEnter(event.scancode) || event.scancode == SDL_SCANCODE_F4)) {
+    if (press == KeyPress::Repeat) return {};
+    return {std::nullopt,
+            IsEnter(event.scancode) ? WindowCommand::ToggleFullscreen : WindowCommand::Close};
+  }
+  if (auto scan = ScanOnly(event.scancode, event.modifiers)) return {KeyRecord{0, *scan}};
+  if (auto code = ControlCode(event.scancode)) return {KeyRecord{*code, 0}};
+  auto letter = Letter(event.keycode);
+  if (!letter || held.alt == held.ctrl) return {};
+  takenLetter_ = static_cast<char>('a' + *letter);
+  if (held.alt) return {KeyRecord{0, kLetterScan[*letter]}};
+  return {KeyRecord{static_cast<std::uint8_t>(*letter + 1), 0}};
+}
+
+std::vector<KeyRecord> KeyTranslator::Text(std::string_view utf8) {
+  auto taken = std::exchange(takenLetter_, std::nullopt);
+  if (taken && utf8.size() == 1 && (utf8[0] | 0x20) == *taken) return {};
+  std::vector<KeyRecord> keys;
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto character = NextUtf8(utf8, i);
+    auto code = character ? font::FromUnicode(*character) : std::nullopt;
+    // Code 0 would read as the start of a key without a character.
+    if (code && *code != 0) keys.push_back({*code, 0});
+  }
+  return keys;
+}
+
+}  // namespace console

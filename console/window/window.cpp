@@ -1,0 +1,282 @@
+#include <SDL2/SDL.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/host/backend.h"
+#include "console/host/backend_module.h"
+#include "console/window/beep.h"
+#include "console/window/keys.h"
+#include "console/window/scale.h"
+#include "console/window/watch.h"
+#include "link/palette.h"
+
+namespace console {
+namespace {
+
+constexpr const char* kTitle = "Lessons";
+
+// The four colours, as 0xRRGGBB.
+constexpr std::array<Uint32, 4> kPalette = [] {
+  std::array<Uint32, 4> packed{};
+  for (std::size_t i = 0; i < packed.size(); ++i)
+    packed[i] =
+        Uint32{link::kPalette[i].r} << 16 | Uint32{link::kPalette[i].g} << 8 | link::kPalette[i].b;
+  return packed;
+}();
+
+void SetHints() {
+  // The host catches the terminating signals itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The software renderer draws straight into the window, without a graphics driver.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+}
+
+// Waits up to `timeout` for one of `fds` to be readable; true when one is.
+bool AnyReadable(std::span<const int> fds, std::chrono::milliseconds timeout) {
+  std::vector<pollfd> polled;
+  for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+  int wait = static_cast<int>(std::min<long long>(timeout.count(), INT_MAX));
+  return ::poll(polled.data(), polled.size(), wait) > 0;
+}
+
+KeyEvent KeyEventOf(const SDL_KeyboardEvent& key) {
+  return {key.keysym.scancode, key.keysym.sym, key.keysym.mod};
+}
+
+// The SDL state of an open window. SDL starts with it and quits with it, so a
+// run without the graphics mode never opens the display.
+class OpenWindow {
+ public:
+  // Null, with SDL's reason in `why`, where the window cannot be opened.
+  static std::unique_ptr<OpenWindow> Open(std::string& why);
+  OpenWindow(const OpenWindow&) = delete;
+  OpenWindow& operator=(const OpenWindow&) = delete;
+  ~OpenWindow();
+
+  void Show(const link::Pixels& pixels);
+  void Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input);
+  void Beep() { beeper_.Beep(); }
+
+ private:
+  OpenWindow() = default;
+  bool Create(std::string& why);
+  void Handle(const SDL_Event& event, Input& input);
+  void HandleKey(const SDL_KeyboardEvent& key, Input& input);
+  void Redraw();
+  void ToggleFullscreen();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::vector<Uint32> picture_ = std::vector<Uint32>(link::kWidth * link::kHeight);
+  Size windowed_;  // the size to go back to from full screen
+  Uint32 wakeEvent_ = 0;
+  std::unique_ptr<DescriptorWatch> watch_;
+  KeyTranslator keys_;
+  Beeper beeper_;
+};
+
+std::unique_ptr<OpenWindow> OpenWindow::Open(std::string& why) {
+  SetHints();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    why = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  std::unique_ptr<OpenWindow> open(new OpenWindow);
+  if (!open->Create(why)) return nullptr;
+  return open;
+}
+
+bool OpenWindow::Create(std::string& why) {
+  auto failed = [&](const char* what) {
+    why = std::string("cannot open a window: ") + what + ": " + SDL_GetError();
+    return false;
+  };
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+  Size size = OpeningSize({usable.w, usable.h});
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                             size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) return failed("window");
+  SDL_SetWindowMinimumSize(window_, link::kWidth, link::kHeight);
+  // SDL's own renderer: the picture is small, its nearest-neighbour scaling is
+  // exact on every machine, and no graphics driver is loaded for it.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) return failed("renderer");
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                               link::kWidth, link::kHeight);
+  if (texture_ == nullptr) return failed("texture");
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  wakeEvent_ = SDL_RegisterEvents(1);
+  if (wakeEvent_ == static_cast<Uint32>(-1)) return failed("events");
+  bool started = false;
+  watch_ = std::make_unique<DescriptorWatch>(
+      [type = wakeEvent_] {
+        SDL_Event wake{};
+        wake.type = type;
+        SDL_PushEvent(&wake);
+      },
+      started);
+  if (!started) return failed("watch thread");
+  SDL_StartTextInput();
+  Redraw();
+  return true;
+}
+
+OpenWindow::~OpenWindow() {
+  watch_.reset();
+  beeper_.Close();
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void OpenWindow::Show(const link::Pixels& pixels) {
+  auto out = picture_.begin();
+  for (const auto& row : pixels)
+    for (std::uint8_t colour : row) *out++ = kPalette[colour & 3];
+  Redraw();
+}
+
+void OpenWindow::Redraw() {
+  SDL_UpdateTexture(texture_, nullptr, picture_.data(), link::kWidth * sizeof(Uint32));
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  Placement place = PicturePlacement({width, height});
+  SDL_Rect destination{place.x, place.y, place.width, place.height};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
+  SDL_RenderPresent(renderer_);
+}
+
+void OpenWindow::Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input) {
+  SDL_Event event;
+  // A descriptor already readable ends the wait at once; so do events already queued.
+  if (timeout.count() > 0 && !AnyReadable(watch, std::chrono::milliseconds(0))) {
+    watch_->Arm(watch);
+    int wait = static_cast<int>(std::min<long long>(timeout.count(), INT_MAX));
+    if (SDL_WaitEventTimeout(&event, wait) != 0) Handle(event, input);
+    watch_->Disarm();
+  }
+  while (SDL_PollEvent(&event) != 0) Handle(event, input);
+  beeper_.CloseWhenDone();
+}
+
+void OpenWindow::Handle(const SDL_Event& event, Input& input) {
+  switch (event.type) {
+    case SDL_QUIT:
+      input.quit = true;
+      return;
+    case SDL_KEYDOWN:
+      HandleKey(event.key, input);
+      return;
+    case SDL_TEXTINPUT:
+      for (link::KeyRecord key : keys_.Text(event.text.text)) input.keys.push_back(key);
+      return;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          input.quit = true;
+          return;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          Redraw();
+          return;
+        default:
+          return;
+      }
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      Redraw();
+      return;
+    default:
+      return;
+  }
+}
+
+void OpenWindow::HandleKey(const SDL_KeyboardEvent& key, Input& input) {
+  PressResult result =
+      keys_.Press(KeyEventOf(key), key.repeat != 0 ? KeyPress::Repeat : KeyPress::First);
+  if (result.key) input.keys.push_back(*result.key);
+  switch (result.command) {
+    case WindowCommand::None:
+      return;
+    case WindowCommand::ToggleFullscreen:
+      ToggleFullscreen();
+      return;
+    case WindowCommand::Close:
+      input.quit = true;
+      return;
+  }
+}
+
+void OpenWindow::ToggleFullscreen() {
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+    SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    // Without a window manager SDL keeps the full-screen size on the way back.
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+  }
+  Redraw();
+}
+
+// Before the graphics mode the display is left alone: waiting is a plain poll.
+class Window : public Backend {
+ public:
+  ~Window() override { RestoreDisplay(); }
+
+  bool EnterGraphicsMode() override {
+    if (open_) return true;
+    std::string why;
+    open_ = OpenWindow::Open(why);
+    if (!open_) std::fprintf(stderr, "console: %s\n", why.c_str());
+    return open_ != nullptr;
+  }
+  void RestoreDisplay() override { open_.reset(); }
+  void Show(const link::Pixels& pixels) override {
+    if (open_) open_->Show(pixels);
+  }
+  void Beep() override {
+    if (open_) open_->Beep();
+  }
+  void Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input) override {
+    if (open_)
+      open_->Wait(watch, timeout, input);
+    else
+      AnyReadable(watch, timeout);
+  }
+
+ private:
+  std::unique_ptr<OpenWindow> open_;
+};
+
+}  // namespace
+
+}  // namespace console
+
+console::Backend* MakeWindowBackendInModule(std::string* why) {
+  // A first look only: the window itself opens with the graphics mode, after
+  // the host has started the program.
+  console::SetHints();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    *why = std::string("cannot open the graphical display: ") + SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  SDL_Quit();
+  return new console::Window();
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "font/glyph_art.h"
+
+namespace font::detail {
+
+// Generated at build time from glyphs.txt.
+extern const GlyphTable kGlyphs;
+
+}  // namespace font::detail

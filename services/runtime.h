@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "link/link.h"
+#include "services/screen/painter.h"
+#include "services/screen/text_screen.h"
+#include "services/system/output_files.h"
+
+namespace services {
+
+namespace link = console::link;
+
+// The program's side of the console link, and the state every operation
+// shares: the picture, the pen, the text cursor, the open files.
+class Runtime {
+ public:
+  // Connects to the console named in the environment, or starts one first.
+  static void Start();
+  static Runtime& Get();
+
+  link::Pixels& pixels() { return video_->pixels; }
+  screen::Painter& painter() { return painter_; }
+  screen::TextScreen& text() { return text_; }
+  system::OutputFiles& files() { return files_; }
+
+  // Tells the host the picture changed.
+  void Changed();
+  link::Reply Call(link::Request request, std::uint32_t value = 0, std::string_view text = {});
+  // One key string; on an empty keyboard polled again and again, waits for the host.
+  std::string PollKey();
+
+  [[noreturn]] void Fail(int number, std::source_location where);
+  [[noreturn]] void End(int status, std::string_view report);
+
+ private:
+  Runtime(link::Descriptors link, link::VideoMemory* video);
+  std::optional<std::string> ReadKey();
+
+  link::Descriptors link_;
+  link::VideoMemory* video_;
+  screen::Painter painter_;
+  screen::TextScreen text_;
+  system::OutputFiles files_;
+  bool lastPollEmpty_ = false;
+};
+
+}  // namespace services

@@ -1,0 +1,83 @@
+#include "services/system.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "services/runtime.h"
+#include "services/system/clock_text.h"
+#include "services/system/error_numbers.h"
+#include "services/system/module_check.h"
+#include "services/system/number_text.h"
+
+extern char** environ;
+
+namespace services::system {
+namespace {
+
+Runtime& Run() {
+  return Runtime::Get();
+}
+
+void Check(int error, Where where) {
+  if (error != 0) Run().Fail(error, where);
+}
+
+}  // namespace
+
+void StartProgram() {
+  Runtime::Start();
+}
+
+void OpenForOutput(std::string_view name, int fileNumber, Where where) {
+  Check(Run().files().Open(std::string(name), fileNumber), where);
+}
+
+void WriteString(int fileNumber, std::string_view text, Where where) {
+  Check(Run().files().Write(fileNumber, "\"" + std::string(text) + "\""), where);
+}
+
+void WriteSeparator(int fileNumber, Where where) {
+  Check(Run().files().Write(fileNumber, ","), where);
+}
+
+void WriteNumber(int fileNumber, double value, Where where) {
+  Check(Run().files().Write(fileNumber, NumberDigits(value)), where);
+}
+
+void EndRecord(int fileNumber, Where where) {
+  Check(Run().files().Write(fileNumber, "\r\n"), where);
+}
+
+void Close(int fileNumber, Where where) {
+  Check(Run().files().Close(fileNumber), where);
+}
+
+ClockReading ReadClock() {
+  link::Reply reply = Run().Call(link::Request::ReadClock);
+  return {DateText(reply.year, reply.month, reply.day), SecondsForTicks(reply.ticks)};
+}
+
+void HandOver(std::string_view fileName, Where where) {
+  std::string name(fileName);
+  Check(CheckModule(name), where);
+  Run().files().CloseAll();
+  std::fflush(nullptr);
+  // Only the current directory: a name without a slash is never looked up on a search path.
+  std::string path = "./" + name;
+  char* argv[] = {name.data(), nullptr};
+  ::execve(path.c_str(), argv, environ);
+  Run().Fail(ErrorNumber(errno, FileStep::Load), where);
+}
+
+void EndProgram() {
+  Run().End(0, {});
+}
+
+void ReportError(int number, Where where) {
+  Run().Fail(number, where);
+}
+
+}  // namespace services::system
