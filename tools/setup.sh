@@ -2,7 +2,7 @@
 # Sourced by ./run and ./test.
 
 packages=(
-  cmake ninja-build g++ pkg-config python3
+  cmake ninja-build g++ pkg-config python3 git clang-format
   libsdl2-dev libchafa-dev libtermkey-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux xvfb xdotool x11-utils imagemagick
