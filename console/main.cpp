@@ -15,7 +15,7 @@ namespace {
 constexpr int kBadUsage = 2;
 
 int Usage(const std::string& error) {
-  std::fprintf(stderr, "console: %s\n%s", error.c_str(), console::kUsage);
+  std::fprintf(stderr, "console: %s\nTry 'console --help'\n", error.c_str());
   return kBadUsage;
 }
 

@@ -13,6 +13,13 @@ bool ParseNumber(const std::string& text, Number& out) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+std::optional<BackendKind> BackendNamed(const std::string& option) {
+  if (option == "--headless") return BackendKind::Headless;
+  if (option == "--terminal") return BackendKind::Terminal;
+  if (option == "--window") return BackendKind::Window;
+  return std::nullopt;
+}
+
 }  // namespace
 
 const char* const kUsage =
@@ -28,7 +35,7 @@ const char* const kUsage =
     "  --date DATE       the headless clock's date at start (default 1988-03-14)\n"
     "  --ticks N         the headless clock's ticks since midnight at start (default 0)\n"
     "  --timeout SECONDS end the run after this much wall time, with status 124\n"
-    "  --help, --version\n"
+    "  -h, --help, --version\n"
     "\n"
     "Without a choice the console opens a window where a graphical display can be reached,\n"
     "else it uses the terminal.\n"
@@ -39,6 +46,7 @@ const char* const kUsage =
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& arguments) {
   Options options;
   bool headlessOnly = false;
+  std::string chosen;  // the backend option given
   std::size_t i = 0;
   auto value = [&]() -> std::optional<std::string> {
     if (i + 1 >= arguments.size()) return std::nullopt;
@@ -51,16 +59,15 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
       ++i;
       break;
     }
-    if (argument == "--help") {
+    if (argument == "--help" || argument == "-h") {
       options.help = true;
     } else if (argument == "--version") {
       options.version = true;
-    } else if (argument == "--headless") {
-      options.backend = BackendKind::Headless;
-    } else if (argument == "--terminal") {
-      options.backend = BackendKind::Terminal;
-    } else if (argument == "--window") {
-      options.backend = BackendKind::Window;
+    } else if (auto kind = BackendNamed(argument)) {
+      if (options.backend != BackendKind::Default && options.backend != *kind)
+        return chosen + " and " + argument + " cannot go together";
+      options.backend = *kind;
+      chosen = argument;
     } else if (argument == "--script") {
       auto file = value();
       if (!file) return "--script needs a file";

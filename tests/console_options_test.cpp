@@ -35,11 +35,19 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--timeout", "0", "prog"},
       {"--terminal", "--script", "s", "prog"},
       {"--headless", "--script"},
+      {"--window", "--terminal", "prog"},
+      {"--headless", "--window", "prog"},
   };
   for (const auto& arguments : bad) {
     SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseOptions(arguments)));
   }
+}
+
+TEST(ConsoleOptions, ShortHelpAndRepeatedBackend) {
+  EXPECT_TRUE(std::get<Options>(ParseOptions({"-h"})).help);
+  EXPECT_EQ(std::get<Options>(ParseOptions({"--terminal", "--terminal", "prog"})).backend,
+            BackendKind::Terminal);
 }
 
 }  // namespace

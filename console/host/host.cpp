@@ -22,6 +22,8 @@ namespace {
 using std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+constexpr int kProgramNotFound = 127;
+constexpr int kProgramNotRunnable = 126;
 constexpr auto kFrame = std::chrono::microseconds(16667);
 constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
@@ -143,8 +145,11 @@ bool Host::Fork(Child child, char** argv, int& status) {
     ::setenv(link::kEnvironmentVariable, link::Encode(link_.program).c_str(), 1);
     if (child == Child::Return) return true;
     ::execvp(argv[0], argv);
-    std::fprintf(stderr, "console: cannot run %s: %s\n", argv[0], std::strerror(errno));
-    std::_Exit(127);
+    int execError = errno;
+    std::fprintf(stderr, "console: cannot run %s: %s\n", argv[0], std::strerror(execError));
+    // As shells have it: 127 for a program not found, 126 for one that cannot run.
+    std::_Exit(execError == ENOENT || execError == ENOTDIR ? kProgramNotFound
+                                                           : kProgramNotRunnable);
   }
   ::setpgid(child_, child_);
   for (int* fd : {&link_.program.video, &link_.program.keys, &link_.program.control})

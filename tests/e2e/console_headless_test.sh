@@ -19,6 +19,17 @@ expect_console_status 2 "script line 3" --headless --script bad.script ./launche
 expect_console_status 2 "unknown option" --headless --frobnicate ./launcher
 expect_console_status 2 "--date" --headless --date 1988-02-30 ./launcher
 expect_console_status 2 "cannot read the script" --headless --script missing.script ./launcher
+expect_console_status 2 "cannot go together" --window --terminal ./launcher
+
+# A usage error is one line and where to look for help.
+[ "$(cat console.err)" == "console: --window and --terminal cannot go together
+Try 'console --help'" ] || fail "usage error: $(cat console.err)"
+"$CONSOLE" -h | grep -q "^usage: console" || fail "-h shows no help"
+
+# As in shells: 127 for a program not found, 126 for one that cannot run.
+printf '#!/bin/sh\n' >not-executable
+expect_console_status 127 "cannot run" --headless ./no-such-program
+expect_console_status 126 "cannot run" --headless ./not-executable
 
 # The script ends while the program waits for a key.
 printf 'wait input\n' >short.script
