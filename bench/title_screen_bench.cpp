@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "launcher/launcher.h"
+#include "launcher/steps.h"
 #include "request_time.h"
 #include "services/screen.h"
 

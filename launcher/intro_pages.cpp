@@ -2,7 +2,7 @@
 #include <span>
 #include <string_view>
 
-#include "launcher/launcher.h"
+#include "launcher/steps.h"
 #include "services/screen.h"
 
 namespace launcher {

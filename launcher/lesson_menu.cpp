@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "launcher/launcher.h"
+#include "launcher/decisions.h"
+#include "launcher/steps.h"
 #include "services/screen.h"
 #include "services/system.h"
 
@@ -46,7 +47,7 @@ void ShowMenu() {
 }
 
 // Each polled key is normalised once and replaces the previous one.
-void ReadChoice() {
+void ReadChoice(std::string& choice) {
   while (!IsMenuChoice(choice)) {
     choice = services::screen::PollKey();
     choice = NormaliseMenuKey(choice);
@@ -71,23 +72,23 @@ bool IsMenuChoice(std::string_view key) {
   return !ComesBefore(key, kFirstChoice) && ComesBefore(key, kChoiceLimit);
 }
 
-void SelectLesson() {
+void SelectLesson(std::string& choice) {
   ShowMenu();
   DrainKeyboard();
-  ReadChoice();
+  ReadChoice(choice);
 }
 
-void HandOverOnInspectionKey() {
+void HandOverOnInspectionKey(std::string_view choice) {
   if (choice == kInspectionChoice) {
     LaunchInspectionModule();
   }
 }
 
-void EchoChoice() {
+void EchoChoice(std::string_view choice) {
   services::screen::PrintLine(choice);
 }
 
-void EndOnFinish() {
+void EndOnFinish(std::string_view choice) {
   if (choice == kFinishChoice) {
     services::system::EndProgram();
   }

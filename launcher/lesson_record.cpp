@@ -1,10 +1,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "launcher/launcher.h"
+#include "launcher/decisions.h"
+#include "launcher/steps.h"
 #include "services/system.h"
 
 namespace launcher {
@@ -13,6 +15,7 @@ namespace {
 // The topic words of lessons A to F, read one after the other from a read position.
 class TopicTable {
  public:
+  static constexpr int Size() { return static_cast<int>(kTopics.size()); }
   void Reset() { position_ = 0; }
   std::string_view Read() { return kTopics[position_++]; }
 
@@ -31,7 +34,10 @@ constexpr int kRecordFile = 1;
 
 }  // namespace
 
-std::string_view LookUpTopic(int lessonNumber) {
+std::optional<std::string_view> LookUpTopic(int lessonNumber) {
+  if (lessonNumber < 1 || lessonNumber > TopicTable::Size()) {
+    return std::nullopt;
+  }
   TopicTable table;
   table.Reset();
   std::string_view topic;
@@ -42,10 +48,12 @@ std::string_view LookUpTopic(int lessonNumber) {
 }
 
 // One clock reading gives both the date and the start time, so they never
-// straddle midnight; the date is still written first.
-void WriteLessonRecord() {
+// straddle midnight; the date is still written first. The flow comes here only
+// with a lesson letter, so the topic is always found.
+void WriteLessonRecord(std::string_view choice, std::string_view studentName,
+                       std::int16_t& topicIndex, std::string& topicName) {
   topicIndex = static_cast<std::int16_t>(static_cast<unsigned char>(choice[0]) - kLessonCodeBase);
-  topicName = LookUpTopic(topicIndex);
+  topicName = LookUpTopic(topicIndex).value();
   services::system::OpenForOutput(kRecordFileName, kRecordFile);
   services::system::WriteString(kRecordFile, studentName);
   services::system::WriteSeparator(kRecordFile);

@@ -1,4 +1,4 @@
-#include "launcher/launcher.h"
+#include "launcher/steps.h"
 #include "services/system.h"
 
 int main() {

@@ -1,7 +1,7 @@
 #include <array>
 #include <string_view>
 
-#include "launcher/launcher.h"
+#include "launcher/steps.h"
 #include "services/system.h"
 
 namespace launcher {
@@ -30,7 +30,7 @@ void LaunchInspectionModule() {
 }
 
 // The hand-over replaces the program, so the first match is the last thing it does.
-void LaunchLessonModule() {
+void LaunchLessonModule(std::string_view choice) {
   for (const LessonModule& module : ModuleTable) {
     if (choice == module.choice) {
       services::system::HandOver(module.fileName);

@@ -1,26 +1,36 @@
-#include "launcher/launcher.h"
+#include <cstdint>
+#include <string>
+
+#include "launcher/steps.h"
 #include "services/screen.h"
 
 namespace launcher {
+namespace {
 
-std::string choice;
-std::string studentName;
-std::int16_t topicIndex = 0;
-std::string topicName;
+// What the run keeps from one step to the next; nothing else survives a step.
+struct RunVariables {
+  std::string choice;
+  std::string studentName;
+  std::int16_t topicIndex = 0;
+  std::string topicName;
+};
+
+}  // namespace
 
 void RunLauncher() {
+  RunVariables run;
   services::screen::SetGraphicsMode();
   services::screen::ClearScreen();
   ShowTitleScreen();
   ShowIntroPages();
-  SelectLesson();
-  HandOverOnInspectionKey();
-  EchoChoice();
-  EndOnFinish();
-  studentName.clear();
-  EnterStudentName();
-  WriteLessonRecord();
-  LaunchLessonModule();
+  SelectLesson(run.choice);
+  HandOverOnInspectionKey(run.choice);
+  EchoChoice(run.choice);
+  EndOnFinish(run.choice);
+  run.studentName.clear();
+  EnterStudentName(run.studentName);
+  WriteLessonRecord(run.choice, run.studentName, run.topicIndex, run.topicName);
+  LaunchLessonModule(run.choice);
 }
 
 }  // namespace launcher

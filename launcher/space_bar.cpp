@@ -1,6 +1,6 @@
 #include <string_view>
 
-#include "launcher/launcher.h"
+#include "launcher/steps.h"
 #include "services/screen.h"
 
 namespace launcher {

@@ -5,13 +5,15 @@
 #include <string_view>
 #include <utility>
 
-#include "launcher/launcher.h"
+#include "launcher/decisions.h"
+#include "launcher/steps.h"
 #include "services/screen.h"
 
 namespace launcher {
 namespace {
 
 constexpr std::string_view kNameHeading = "Please enter at least 7 letters:";
+constexpr std::string_view kBlankLine = "";
 constexpr std::string_view kNamePrompt = "What is your name ";
 
 constexpr std::size_t kShortestName = 7;
@@ -55,7 +57,7 @@ std::string_view TextBefore(std::string_view text, char end) {
 void AskForName() {
   services::screen::ClearScreen();
   services::screen::PrintLine(kNameHeading);
-  services::screen::PrintLine("");
+  services::screen::PrintLine(kBlankLine);
 }
 
 }  // namespace
@@ -88,7 +90,7 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-void EnterStudentName() {
+void EnterStudentName(std::string& studentName) {
   while (!IsLongEnoughName(studentName)) {
     AskForName();
     studentName = NameField(services::screen::InputLine(kNamePrompt));

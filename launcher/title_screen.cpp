@@ -1,7 +1,7 @@
 #include <array>
 #include <span>
 
-#include "launcher/launcher.h"
+#include "launcher/steps.h"
 #include "services/screen.h"
 
 namespace launcher {

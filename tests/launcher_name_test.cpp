@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "launcher/launcher.h"
+#include "launcher/decisions.h"
 
 namespace launcher {
 namespace {
