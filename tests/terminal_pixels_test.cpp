@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/common/png.h"
 #include "console/terminal/image.h"
 #include "console/terminal/kitty.h"
 #include "console/terminal/sixel.h"
@@ -54,7 +55,7 @@ TEST(TerminalPixels, ScalingRepeatsPixelsWithoutBlending) {
 
 TEST(TerminalPixels, PngKeepsTheFourColourIndices) {
   IndexedImage image = Image(6, {"012301", "330210", "000000"});
-  auto png = EncodeIndexedPng(image);
+  auto png = console::EncodeIndexedPng(image.width, image.height, image.pixels);
   ASSERT_TRUE(png);
   ASSERT_GT(png->size(), 26u);
   EXPECT_EQ(png->substr(1, 3), "PNG");

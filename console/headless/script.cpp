@@ -28,28 +28,42 @@ std::string_view Uncommented(std::string_view s) {
 }
 
 std::optional<KeyRecord> NamedKey(std::string_view name) {
+  using link::CodeKey;
+  using link::Scan;
+  using link::ScanKey;
   static const std::pair<std::string_view, KeyRecord> kNames[] = {
-      {"Enter", {13, 0}}, {"Esc", {27, 0}},         {"Backspace", {8, 0}}, {"Tab", {9, 0}},
-      {"Space", {32, 0}}, {"Shift+Space", {32, 0}}, {"Left", {0, 75}},     {"Right", {0, 77}},
-      {"Up", {0, 72}},    {"Down", {0, 80}},        {"Home", {0, 71}},     {"End", {0, 79}},
-      {"PgUp", {0, 73}},  {"PgDn", {0, 81}},        {"Ins", {0, 82}},      {"Del", {0, 83}},
-      {"F11", {0, 133}},  {"F12", {0, 134}},
+      {"Enter", CodeKey(link::kEnterCode)},
+      {"Esc", CodeKey(link::kEscCode)},
+      {"Backspace", CodeKey(link::kBackspaceCode)},
+      {"Tab", CodeKey(link::kTabCode)},
+      {"Space", CodeKey(link::kSpaceCode)},
+      {"Shift+Space", CodeKey(link::kSpaceCode)},
+      {"Left", ScanKey(Scan::Left)},
+      {"Right", ScanKey(Scan::Right)},
+      {"Up", ScanKey(Scan::Up)},
+      {"Down", ScanKey(Scan::Down)},
+      {"Home", ScanKey(Scan::Home)},
+      {"End", ScanKey(Scan::End)},
+      {"PgUp", ScanKey(Scan::PgUp)},
+      {"PgDn", ScanKey(Scan::PgDn)},
+      {"Ins", ScanKey(Scan::Ins)},
+      {"Del", ScanKey(Scan::Del)},
   };
   for (const auto& [keyName, key] : kNames)
     if (name == keyName) return key;
   if (name.size() >= 2 && name[0] == 'F') {
     int n = 0;
     auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
-    if (ec == std::errc() && end == name.data() + name.size() && n >= 1 && n <= 10)
-      return KeyRecord{0, static_cast<std::uint8_t>(58 + n)};
+    if (ec == std::errc() && end == name.data() + name.size() && n >= 1 && n <= 12)
+      return ScanKey(link::FunctionKeyScan(n));
   }
   auto letter = [&](std::string_view prefix) -> int {
     if (name.size() != prefix.size() + 1 || !name.starts_with(prefix)) return -1;
     char c = name.back();
     return c >= 'A' && c <= 'Z' ? c - 'A' : -1;
   };
-  if (int i = letter("Ctrl+"); i >= 0) return KeyRecord{static_cast<std::uint8_t>(i + 1), 0};
-  if (int i = letter("Alt+"); i >= 0) return KeyRecord{0, kLetterScan[i]};
+  if (int i = letter("Ctrl+"); i >= 0) return CodeKey(static_cast<std::uint8_t>(i + 1));
+  if (int i = letter("Alt+"); i >= 0) return ScanKey(link::kLetterScan[i]);
   return std::nullopt;
 }
 
@@ -91,16 +105,16 @@ std::optional<std::vector<KeyRecord>> QuotedKeys(std::string_view s, std::string
     i += 2;
     switch (e) {
       case 'r':
-        add(13);
+        add(link::kEnterCode);
         break;
       case 'e':
-        add(27);
+        add(link::kEscCode);
         break;
       case 'b':
-        add(8);
+        add(link::kBackspaceCode);
         break;
       case 't':
-        add(9);
+        add(link::kTabCode);
         break;
       case '"':
         add('"');

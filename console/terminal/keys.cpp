@@ -10,59 +10,57 @@
 namespace console::terminal {
 namespace {
 
+using link::CodeKey;
 using link::KeyRecord;
+using link::Scan;
+using link::ScanKey;
 
 constexpr char kEsc = '\x1b';
 
-constexpr std::uint8_t kShiftTabScan = 15;
-
 std::optional<KeyRecord> FromKeySym(TermKeySym sym, int modifiers) {
-  auto scan = [](int code) { return KeyRecord{0, static_cast<std::uint8_t>(code)}; };
   switch (sym) {
     case TERMKEY_SYM_BACKSPACE:
-      return KeyRecord{8, 0};
+      return CodeKey(link::kBackspaceCode);
     case TERMKEY_SYM_TAB:
-      if (modifiers & TERMKEY_KEYMOD_SHIFT) return scan(kShiftTabScan);
-      return KeyRecord{9, 0};
+      if (modifiers & TERMKEY_KEYMOD_SHIFT) return ScanKey(Scan::ShiftTab);
+      return CodeKey(link::kTabCode);
     case TERMKEY_SYM_ENTER:
-      return KeyRecord{13, 0};
+      return CodeKey(link::kEnterCode);
     case TERMKEY_SYM_ESCAPE:
-      return KeyRecord{27, 0};
+      return CodeKey(link::kEscCode);
     case TERMKEY_SYM_SPACE:
-      return KeyRecord{32, 0};
+      return CodeKey(link::kSpaceCode);
     case TERMKEY_SYM_UP:
-      return scan(72);
+      return ScanKey(Scan::Up);
     case TERMKEY_SYM_DOWN:
-      return scan(80);
+      return ScanKey(Scan::Down);
     case TERMKEY_SYM_LEFT:
-      return scan(75);
+      return ScanKey(Scan::Left);
     case TERMKEY_SYM_RIGHT:
-      return scan(77);
+      return ScanKey(Scan::Right);
     // Find and Select are where VT220-style keyboards put Home and End.
     case TERMKEY_SYM_HOME:
     case TERMKEY_SYM_FIND:
-      return scan(71);
+      return ScanKey(Scan::Home);
     case TERMKEY_SYM_END:
     case TERMKEY_SYM_SELECT:
-      return scan(79);
+      return ScanKey(Scan::End);
     case TERMKEY_SYM_PAGEUP:
-      return scan(73);
+      return ScanKey(Scan::PgUp);
     case TERMKEY_SYM_PAGEDOWN:
-      return scan(81);
+      return ScanKey(Scan::PgDn);
     case TERMKEY_SYM_INSERT:
-      return scan(82);
+      return ScanKey(Scan::Ins);
     case TERMKEY_SYM_DELETE:
-      return scan(83);
+      return ScanKey(Scan::Del);
     default:
       return std::nullopt;
   }
 }
 
 std::optional<KeyRecord> FromFunctionKey(int number) {
-  if (number >= 1 && number <= 10) return KeyRecord{0, static_cast<std::uint8_t>(58 + number)};
-  if (number == 11) return KeyRecord{0, 133};
-  if (number == 12) return KeyRecord{0, 134};
-  return std::nullopt;
+  if (number < 1 || number > 12) return std::nullopt;
+  return ScanKey(link::FunctionKeyScan(number));
 }
 
 std::optional<KeyRecord> FromCharacter(long codepoint, int modifiers) {
@@ -70,18 +68,18 @@ std::optional<KeyRecord> FromCharacter(long codepoint, int modifiers) {
   int index = letter ? static_cast<int>((codepoint | 0x20) - 'a') : -1;
   int ctrlAlt = modifiers & (TERMKEY_KEYMOD_CTRL | TERMKEY_KEYMOD_ALT);
   if (ctrlAlt == TERMKEY_KEYMOD_CTRL) {
-    if (letter) return KeyRecord{static_cast<std::uint8_t>(index + 1), 0};
-    if (codepoint == ' ') return KeyRecord{32, 0};
+    if (letter) return CodeKey(static_cast<std::uint8_t>(index + 1));
+    if (codepoint == ' ') return CodeKey(link::kSpaceCode);
     return std::nullopt;
   }
   if (ctrlAlt == TERMKEY_KEYMOD_ALT) {
-    if (letter) return KeyRecord{0, kLetterScan[index]};
+    if (letter) return ScanKey(link::kLetterScan[index]);
     return std::nullopt;
   }
   if (ctrlAlt != 0 || codepoint < 0) return std::nullopt;
   auto code = font::FromUnicode(static_cast<char32_t>(codepoint));
   if (!code) return std::nullopt;
-  return KeyRecord{*code, 0};
+  return CodeKey(*code);
 }
 
 std::optional<KeyRecord> ToKeyRecord(const TermKeyKey& key) {

@@ -1,10 +1,6 @@
 #include "console/terminal/kitty.h"
 
-#include <png.h>
-
-#include <array>
-
-#include "link/palette.h"
+#include <cstdint>
 
 namespace console::terminal {
 namespace {
@@ -30,30 +26,6 @@ std::string Base64(const std::string& bytes) {
 }
 
 }  // namespace
-
-std::optional<std::string> EncodeIndexedPng(const IndexedImage& image) {
-  std::array<png_byte, 12> colourMap;
-  for (int colour = 0; colour < 4; ++colour) {
-    colourMap[colour * 3] = link::kPalette[colour].r;
-    colourMap[colour * 3 + 1] = link::kPalette[colour].g;
-    colourMap[colour * 3 + 2] = link::kPalette[colour].b;
-  }
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB_COLORMAP;
-  png.colormap_entries = 4;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0, colourMap.data()))
-    return std::nullopt;
-  std::string out(size, '\0');
-  if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.pixels.data(), 0,
-                                 colourMap.data()))
-    return std::nullopt;
-  out.resize(size);
-  return out;
-}
 
 std::string KittyPicture(const std::string& png, int id) {
   std::string payload = Base64(png);

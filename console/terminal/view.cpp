@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "console/common/png.h"
 #include "console/terminal/cell_picture.h"
 #include "console/terminal/cell_writer.h"
 #include "console/terminal/image.h"
@@ -108,7 +109,8 @@ class KittyView : public View {
   explicit KittyView(PixelArea area) : area_(area) {}
 
   std::string Draw(const link::Pixels& pixels) override {
-    auto png = EncodeIndexedPng(ScaleNearest(pixels, area_.width, area_.height, 0, area_.height));
+    IndexedImage image = ScaleNearest(pixels, area_.width, area_.height, 0, area_.height);
+    auto png = EncodeIndexedPng(image.width, image.height, image.pixels);
     if (!png) return {};
     return CursorTo(area_.column, area_.row) + KittyPicture(*png, kPictureId);
   }

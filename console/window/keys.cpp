@@ -10,6 +10,7 @@ namespace console {
 namespace {
 
 using link::KeyRecord;
+using link::Scan;
 
 struct Held {
   bool alt = false;
@@ -26,59 +27,59 @@ Held HeldModifiers(Uint16 modifiers) {
 
 // The scan code of a key that has no character. The keypad's keys count only
 // with Num Lock off; with it on they type digits, which come as text.
-std::optional<std::uint8_t> ScanOnly(SDL_Scancode scancode, Uint16 modifiers) {
+std::optional<Scan> ScanOnly(SDL_Scancode scancode, Uint16 modifiers) {
   switch (scancode) {
     case SDL_SCANCODE_UP:
-      return 72;
+      return Scan::Up;
     case SDL_SCANCODE_DOWN:
-      return 80;
+      return Scan::Down;
     case SDL_SCANCODE_LEFT:
-      return 75;
+      return Scan::Left;
     case SDL_SCANCODE_RIGHT:
-      return 77;
+      return Scan::Right;
     case SDL_SCANCODE_HOME:
-      return 71;
+      return Scan::Home;
     case SDL_SCANCODE_END:
-      return 79;
+      return Scan::End;
     case SDL_SCANCODE_PAGEUP:
-      return 73;
+      return Scan::PgUp;
     case SDL_SCANCODE_PAGEDOWN:
-      return 81;
+      return Scan::PgDn;
     case SDL_SCANCODE_INSERT:
-      return 82;
+      return Scan::Ins;
     case SDL_SCANCODE_DELETE:
-      return 83;
+      return Scan::Del;
     case SDL_SCANCODE_F11:
-      return 133;
+      return Scan::F11;
     case SDL_SCANCODE_F12:
-      return 134;
+      return Scan::F12;
     default:
       break;
   }
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
-    return static_cast<std::uint8_t>(59 + (scancode - SDL_SCANCODE_F1));
+    return link::FunctionKeyScan(1 + (scancode - SDL_SCANCODE_F1));
   if (modifiers & KMOD_NUM) return std::nullopt;
   switch (scancode) {
     case SDL_SCANCODE_KP_8:
-      return 72;
+      return Scan::Up;
     case SDL_SCANCODE_KP_2:
-      return 80;
+      return Scan::Down;
     case SDL_SCANCODE_KP_4:
-      return 75;
+      return Scan::Left;
     case SDL_SCANCODE_KP_6:
-      return 77;
+      return Scan::Right;
     case SDL_SCANCODE_KP_7:
-      return 71;
+      return Scan::Home;
     case SDL_SCANCODE_KP_1:
-      return 79;
+      return Scan::End;
     case SDL_SCANCODE_KP_9:
-      return 73;
+      return Scan::PgUp;
     case SDL_SCANCODE_KP_3:
-      return 81;
+      return Scan::PgDn;
     case SDL_SCANCODE_KP_0:
-      return 82;
+      return Scan::Ins;
     case SDL_SCANCODE_KP_PERIOD:
-      return 83;
+      return Scan::Del;
     default:
       return std::nullopt;
   }
@@ -89,13 +90,13 @@ std::optional<std::uint8_t> ControlCode(SDL_Scancode scancode) {
   switch (scancode) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-      return 13;
+      return link::kEnterCode;
     case SDL_SCANCODE_ESCAPE:
-      return 27;
+      return link::kEscCode;
     case SDL_SCANCODE_BACKSPACE:
-      return 8;
+      return link::kBackspaceCode;
     case SDL_SCANCODE_TAB:
-      return 9;
+      return link::kTabCode;
     default:
       return std::nullopt;
   }
@@ -122,13 +123,13 @@ PressResult KeyTranslator::Press(const KeyEvent& event, KeyPress press) {
     return {std::nullopt,
             IsEnter(event.scancode) ? WindowCommand::ToggleFullscreen : WindowCommand::Close};
   }
-  if (auto scan = ScanOnly(event.scancode, event.modifiers)) return {KeyRecord{0, *scan}};
-  if (auto code = ControlCode(event.scancode)) return {KeyRecord{*code, 0}};
+  if (auto scan = ScanOnly(event.scancode, event.modifiers)) return {link::ScanKey(*scan)};
+  if (auto code = ControlCode(event.scancode)) return {link::CodeKey(*code)};
   auto letter = Letter(event.keycode);
   if (!letter || held.alt == held.ctrl) return {};
   takenLetter_ = static_cast<char>('a' + *letter);
-  if (held.alt) return {KeyRecord{0, kLetterScan[*letter]}};
-  return {KeyRecord{static_cast<std::uint8_t>(*letter + 1), 0}};
+  if (held.alt) return {link::ScanKey(link::kLetterScan[*letter])};
+  return {link::CodeKey(static_cast<std::uint8_t>(*letter + 1))};
 }
 
 std::vector<KeyRecord> KeyTranslator::Text(std::string_view utf8) {

@@ -2,13 +2,17 @@
 
 #include <string>
 
+#include "link/pc_keys.h"
+
 namespace services::screen {
 namespace {
 
-constexpr char kEnter = 13;
-constexpr char kBackspace = 8;
-constexpr char kEscape = 27;
-constexpr char kLeftScan = 75;
+namespace link = console::link;
+
+constexpr char kEnter = link::kEnterCode;
+constexpr char kBackspace = link::kBackspaceCode;
+constexpr char kEscape = link::kEscCode;
+constexpr char kLeftScan = static_cast<char>(link::Scan::Left);
 constexpr int kLastColumn = 40;
 
 bool IsErase(std::string_view key) {
