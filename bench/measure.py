@@ -44,7 +44,7 @@ def run_column(column, tools, folder, display, scratch):
 def main():
     build, folder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    tools = sessions.Tools(console=os.path.join(build, "console", "console"),
+    tools = sessions.Tools(console=os.path.join(build, "bin", "console"),
                            shim=os.path.join(build, "bench", "bench_trace.so"),
                            stamper=os.path.join(build, "bench", "exec_stamped"))
     results = {column: [] for column in COLUMNS}

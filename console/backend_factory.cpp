@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "console/headless/headless.h"
 #include "console/terminal/terminal.h"
 #include "console/window_loader.h"
@@ -20,6 +22,8 @@ std::unique_ptr<Backend> MakeBackend(BackendKind kind, std::string& why) {
       break;
   }
   if (auto window = MakeWindowBackend(why)) return window;
+  // A window was wanted: say why there is none before showing the lessons elsewhere.
+  if (HasGraphicalDisplay()) std::fprintf(stderr, "console: %s\n", why.c_str());
   if (::isatty(STDOUT_FILENO))
     if (auto terminal = MakeTerminalBackend(why)) return terminal;
   return MakeNoDisplayBackend();

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "console/host/backend_module.h"
+#include "link/places.h"
 
 namespace console {
-namespace {
 
 bool HasGraphicalDisplay() {
   auto set = [](const char* name) {
@@ -18,16 +18,19 @@ bool HasGraphicalDisplay() {
   return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-}  // namespace
-
 std::unique_ptr<Backend> MakeWindowBackend(std::string& why) {
   if (!HasGraphicalDisplay()) {
     why = "no graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set";
     return nullptr;
   }
+  const std::filesystem::path module =
+      (link::OwnFile().parent_path() / link::PartsFromPrograms() / kWindowModuleFile)
+          .lexically_normal();
   std::error_code error;
-  auto module =
-      std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / kWindowModuleFile;
+  if (!std::filesystem::exists(module, error)) {
+    why = "no window: the window module " + module.string() + " is missing";
+    return nullptr;
+  }
   // Never unloaded: the backend's code must outlive it.
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {

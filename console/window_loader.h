@@ -7,6 +7,9 @@
 
 namespace console {
 
+// Whether the environment names a graphical display.
+bool HasGraphicalDisplay();
+
 // Loads the window module and opens a window; null, with the reason in `why`,
 // where no graphical display can be opened.
 std::unique_ptr<Backend> MakeWindowBackend(std::string& why);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "link/places.h"
 #include "services/system/error_report.h"
 
 namespace services {
@@ -17,18 +18,20 @@ namespace {
 std::unique_ptr<Runtime> current;
 
 // A program started on its own replaces itself by the console, found beside
-// it or where it was built, which starts the program again with a link.
+// it or in the programs' folder of the installation it lies in, which starts
+// the program again with a link.
 [[noreturn]] void StartUnderConsole() {
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  std::filesystem::path beside = self.parent_path() / "console";
-  std::string program = self.string();
-  for (const std::string& console : {beside.string(), std::string(CONSOLE_PROGRAM)}) {
+  std::string program = link::OwnFile().string();
+  const std::filesystem::path own = link::OwnFile().parent_path();
+  const std::filesystem::path installed = (own / link::ProgramsFromParts()).lexically_normal();
+  for (const std::filesystem::path& console : {own / "console", installed / "console"}) {
     char* argv[] = {const_cast<char*>("console"), program.data(), nullptr};
-    if (!error && ::access(console.c_str(), X_OK) == 0) ::execv(console.c_str(), argv);
+    if (!program.empty() && ::access(console.c_str(), X_OK) == 0) ::execv(console.c_str(), argv);
   }
-  std::fprintf(stderr, "cannot start the console: no %s and no %s\n", beside.c_str(),
-               CONSOLE_PROGRAM);
+  std::fprintf(stderr,
+               "cannot start the console: it is neither beside %s nor in %s; "
+               "start the program with: console %s\n",
+               program.c_str(), installed.c_str(), program.c_str());
   std::exit(1);
 }
 

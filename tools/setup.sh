@@ -33,12 +33,14 @@ build() {
   cmake --build "$dir"
 }
 
-# The lesson folder of the demo: the launcher and the demo module under every module file name.
+# The lesson folder of the demo: a link to the built launcher, which finds its
+# console from where it was built, and the demo module under every module file name.
 lay_out_lesson_folder() {
-  local build_dir=$1 folder=$2 name
-  mkdir -p "$folder"
-  cp "$build_dir/launcher/launcher" "$folder/launcher"
+  local parts name
+  parts=$(realpath "$1")/libexec/lessons
+  mkdir -p "$2"
+  ln -sfn "$parts/launcher" "$2/launcher"
   for name in ORVANDE.KVX TELSIR.KVX MABRUNE.KVX SOLVARIN.KVX QUESTRAL.KVX PRANDEL.KVX WODRINE.KVX; do
-    cp "$build_dir/modules/demo-module" "$folder/$name"
+    cp "$parts/demo-module" "$2/$name"
   done
 }

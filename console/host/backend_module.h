@@ -4,8 +4,8 @@
 
 #include "console/host/backend.h"
 
-// The window backend is a module of its own, beside the console program, and
-// loaded only when a window is wanted: runs without one never load SDL.
+// The window backend is a module of its own, among the installation's parts,
+// and loaded only when a window is wanted: runs without one never load SDL.
 namespace console {
 
 inline constexpr const char* kWindowModuleFile = "console-window.so";
