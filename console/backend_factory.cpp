@@ -10,22 +10,23 @@
 
 namespace console {
 
-std::unique_ptr<Backend> MakeBackend(BackendKind kind, std::string& why) {
+BackendResult MakeBackend(BackendKind kind) {
   switch (kind) {
     case BackendKind::Headless:
       return MakeHeadlessBackend();
     case BackendKind::Terminal:
-      return MakeTerminalBackend(why);
+      return MakeTerminalBackend();
     case BackendKind::Window:
-      return MakeWindowBackend(why);
+      return MakeWindowBackend();
     case BackendKind::Default:
       break;
   }
-  if (auto window = MakeWindowBackend(why)) return window;
+  auto window = MakeWindowBackend();
+  if (window) return window;
   // A window was wanted: say why there is none before showing the lessons elsewhere.
-  if (HasGraphicalDisplay()) std::fprintf(stderr, "console: %s\n", why.c_str());
+  if (HasGraphicalDisplay()) std::fprintf(stderr, "console: %s\n", window.error().c_str());
   if (::isatty(STDOUT_FILENO))
-    if (auto terminal = MakeTerminalBackend(why)) return terminal;
+    if (auto terminal = MakeTerminalBackend()) return terminal;
   return MakeNoDisplayBackend();
 }
 

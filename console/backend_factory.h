@@ -1,8 +1,5 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "console/host/backend.h"
 
 namespace console {
@@ -10,8 +7,8 @@ namespace console {
 enum class BackendKind { Default, Headless, Terminal, Window };
 
 // The backend of that kind; the default is a window where a graphical display
-// can be opened, else the terminal, else no display. Null, with the reason in
-// `why`, when a kind asked for by name cannot run here.
-std::unique_ptr<Backend> MakeBackend(BackendKind kind, std::string& why);
+// can be opened, else the terminal, else no display. A kind asked for by name
+// fails where it cannot run here.
+BackendResult MakeBackend(BackendKind kind);
 
 }  // namespace console

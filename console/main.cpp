@@ -7,16 +7,18 @@
 #include "console/backend_factory.h"
 #include "console/headless/headless.h"
 #include "console/headless/script_director.h"
+#include "console/host/exit_status.h"
 #include "console/host/host.h"
 #include "console/options.h"
 
 namespace {
 
-constexpr int kBadUsage = 2;
+using console::ExitStatus;
+using console::StatusCode;
 
 int Usage(const std::string& error) {
   std::fprintf(stderr, "console: %s\nTry 'console --help'\n", error.c_str());
-  return kBadUsage;
+  return StatusCode(ExitStatus::BadUsage);
 }
 
 int Run(const console::Options& options, console::Backend& backend, console::Clock& clock,
@@ -35,7 +37,7 @@ int RunHeadless(const console::Options& options) {
     std::ifstream file(*options.script, std::ios::binary);
     if (!file) {
       std::fprintf(stderr, "console: cannot read the script %s\n", options.script->c_str());
-      return kBadUsage;
+      return StatusCode(ExitStatus::BadUsage);
     }
     std::ostringstream contents;
     contents << file.rdbuf();
@@ -44,7 +46,7 @@ int RunHeadless(const console::Options& options) {
   auto parsed = console::ParseScript(text);
   if (auto* error = std::get_if<console::ScriptError>(&parsed)) {
     std::fprintf(stderr, "console: script line %d: %s\n", error->line, error->message.c_str());
-    return kBadUsage;
+    return StatusCode(ExitStatus::BadUsage);
   }
   console::VirtualClock clock(options.start);
   console::ScriptDirector director(std::get<console::Script>(std::move(parsed)), clock);
@@ -60,20 +62,19 @@ int main(int argc, char** argv) {
   const auto& options = std::get<console::Options>(parsed);
   if (options.help) {
     std::fputs(console::kUsage, stdout);
-    return 0;
+    return StatusCode(ExitStatus::Done);
   }
   if (options.version) {
     std::puts("console " LESSONS_VERSION);
-    return 0;
+    return StatusCode(ExitStatus::Done);
   }
   if (options.backend == console::BackendKind::Headless) return RunHeadless(options);
-  std::string why;
-  auto backend = console::MakeBackend(options.backend, why);
+  auto backend = console::MakeBackend(options.backend);
   if (!backend) {
-    std::fprintf(stderr, "console: %s\n", why.c_str());
-    return 1;
+    std::fprintf(stderr, "console: %s\n", backend.error().c_str());
+    return StatusCode(ExitStatus::Failed);
   }
   console::RealClock clock;
   console::RealtimeDirector director;
-  return Run(options, *backend, clock, director);
+  return Run(options, **backend, clock, director);
 }

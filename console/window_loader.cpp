@@ -18,32 +18,22 @@ bool HasGraphicalDisplay() {
   return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-std::unique_ptr<Backend> MakeWindowBackend(std::string& why) {
-  if (!HasGraphicalDisplay()) {
-    why = "no graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set";
-    return nullptr;
-  }
+BackendResult MakeWindowBackend() {
+  if (!HasGraphicalDisplay())
+    return std::string("no graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set");
   const std::filesystem::path module =
       (link::OwnFile().parent_path() / link::PartsFromPrograms() / kWindowModuleFile)
           .lexically_normal();
   std::error_code error;
-  if (!std::filesystem::exists(module, error)) {
-    why = "no window: the window module " + module.string() + " is missing";
-    return nullptr;
-  }
+  if (!std::filesystem::exists(module, error))
+    return "no window: the window module " + module.string() + " is missing";
   // Never unloaded: the backend's code must outlive it.
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    why = std::string("cannot load the window backend: ") + ::dlerror();
-    return nullptr;
-  }
+  if (handle == nullptr) return std::string("cannot load the window backend: ") + ::dlerror();
   auto make =
       reinterpret_cast<decltype(&MakeWindowBackendInModule)>(::dlsym(handle, kWindowModuleEntry));
-  if (make == nullptr) {
-    why = std::string("the window backend is not in ") + module.string();
-    return nullptr;
-  }
-  return std::unique_ptr<Backend>(make(&why));
+  if (make == nullptr) return "the window backend is not in " + module.string();
+  return make();
 }
 
 }  // namespace console

@@ -27,28 +27,25 @@ bool ParseInt(const char*& p, const char* end, int& out) {
 
 }  // namespace
 
-std::optional<NewLink> CreateLink(int& error) {
+Result<NewLink> CreateLink() {
   int video = ::memfd_create("video", MFD_CLOEXEC);
-  if (video < 0) {
-    error = errno;
-    return std::nullopt;
-  }
+  if (video < 0) return SystemError::Last("memfd_create");
   if (::ftruncate(video, sizeof(VideoMemory)) != 0) {
-    error = errno;
+    auto error = SystemError::Last("ftruncate");
     CloseAll({video});
-    return std::nullopt;
+    return error;
   }
   int keys[2];
   if (::pipe2(keys, O_CLOEXEC) != 0) {
-    error = errno;
+    auto error = SystemError::Last("pipe2");
     CloseAll({video});
-    return std::nullopt;
+    return error;
   }
   int control[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
-    error = errno;
+    auto error = SystemError::Last("socketpair");
     CloseAll({video, keys[0], keys[1]});
-    return std::nullopt;
+    return error;
   }
   // A key poll never waits, and the host never blocks on a full pipe.
   ::fcntl(keys[0], F_SETFL, O_NONBLOCK);
@@ -78,9 +75,9 @@ std::optional<Descriptors> Decode(const char* text) {
   return d;
 }
 
-VideoMemory* MapVideoMemory(int fd) {
+Result<VideoMemory*> MapVideoMemory(int fd) {
   void* memory = ::mmap(nullptr, sizeof(VideoMemory), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (memory == MAP_FAILED) return nullptr;
+  if (memory == MAP_FAILED) return SystemError::Last("mmap");
   return static_cast<VideoMemory*>(memory);
 }
 

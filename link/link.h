@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/protocol.h"
+#include "link/system_error.h"
 
 namespace console::link {
 
@@ -22,13 +23,12 @@ struct NewLink {
   int keysReadByHost = -1;  // the host keeps the read end too, to count waiting keys
 };
 
-// Errors are errno values.
-std::optional<NewLink> CreateLink(int& error);
+Result<NewLink> CreateLink();
 
 std::string Encode(const Descriptors& program);
 std::optional<Descriptors> Decode(const char* text);
 
-VideoMemory* MapVideoMemory(int fd);
+Result<VideoMemory*> MapVideoMemory(int fd);
 
 // Sends a request and waits for its answer. False when the host is gone.
 bool Call(int control, const RequestMessage& request, Reply& reply);

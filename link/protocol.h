@@ -49,8 +49,14 @@ struct RequestMessage {
   std::array<char, kTextSize> text{};
 };
 
+// A reply's status: done, or the error number the program reports for the failed request.
+enum class Status : std::int32_t {
+  Done = 0,
+  IllegalFunctionCall = 5,  // a request the host cannot carry out here, or a malformed one
+};
+
 struct Reply {
-  std::int32_t status = 0;  // 0, or the error number of a failed request
+  Status status = Status::Done;
   std::uint16_t year = 0;
   std::uint8_t month = 0;
   std::uint8_t day = 0;

@@ -52,12 +52,12 @@ Runtime::Runtime(link::Descriptors link, link::VideoMemory* video)
 void Runtime::Start() {
   if (std::getenv(link::kEnvironmentVariable) == nullptr) StartUnderConsole();
   auto link = link::Decode(std::getenv(link::kEnvironmentVariable));
-  link::VideoMemory* video = link ? link::MapVideoMemory(link->video) : nullptr;
-  if (video == nullptr) {
+  auto video = link ? link::MapVideoMemory(link->video) : link::SystemError{};
+  if (!link || !video) {
     std::fprintf(stderr, "%s names no usable console\n", link::kEnvironmentVariable);
     std::exit(1);
   }
-  current.reset(new Runtime(*link, video));
+  current.reset(new Runtime(*link, *video));
   current->Call(link::Request::Attach, 0, program_invocation_short_name);
 }
 
@@ -105,12 +105,12 @@ std::string Runtime::PollKey() {
   return key.value_or(std::string{});
 }
 
-void Runtime::Fail(int number, std::source_location where) {
+void Runtime::Fail(system::ErrorNumber error, std::source_location where) {
   if (text_.column() != 1) text_.EndOfLine();
-  std::string report = system::ErrorReportText(number, static_cast<int>(where.line()));
+  std::string report = system::ErrorReportText(error, static_cast<int>(where.line()));
   text_.Print(report);
   Changed();
-  End(system::ExitStatusFor(number), report);
+  End(system::ExitStatusFor(error), report);
 }
 
 void Runtime::End(int status, std::string_view report) {

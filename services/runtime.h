@@ -8,6 +8,7 @@
 #include "link/link.h"
 #include "services/screen/painter.h"
 #include "services/screen/text_screen.h"
+#include "services/system/error_numbers.h"
 #include "services/system/output_files.h"
 
 namespace services {
@@ -33,7 +34,7 @@ class Runtime {
   // One key string; on an empty keyboard polled again and again, waits for the host.
   std::string PollKey();
 
-  [[noreturn]] void Fail(int number, std::source_location where);
+  [[noreturn]] void Fail(system::ErrorNumber error, std::source_location where);
   [[noreturn]] void End(int status, std::string_view report);
 
  private:

@@ -20,10 +20,16 @@ void ClearAndHome() {
   Run().Changed();
 }
 
+// Ends the program with the host's error number when the request failed.
+void Check(const link::Reply& reply, Where where) {
+  if (reply.status != link::Status::Done)
+    Run().Fail(system::ErrorNumber(static_cast<int>(reply.status)), where);
+}
+
 }  // namespace
 
 void SetGraphicsMode(Where where) {
-  if (Run().Call(link::Request::GraphicsMode).status != 0) Run().Fail(system::kBadArgument, where);
+  Check(Run().Call(link::Request::GraphicsMode), where);
   ClearAndHome();
 }
 
@@ -89,7 +95,7 @@ std::string InputLine(std::string_view prompt) {
 void Pause(double seconds, Where where) {
   auto ticks = PauseTicks(seconds);
   if (!ticks) Run().Fail(system::kBadArgument, where);
-  Run().Call(link::Request::Pause, *ticks);
+  Check(Run().Call(link::Request::Pause, *ticks), where);
 }
 
 }  // namespace services::screen

@@ -21,8 +21,8 @@ Runtime& Run() {
   return Runtime::Get();
 }
 
-void Check(int error, Where where) {
-  if (error != 0) Run().Fail(error, where);
+void Check(ErrorNumber error, Where where) {
+  if (error) Run().Fail(error, where);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ void HandOver(std::string_view fileName, Where where) {
   std::string path = "./" + name;
   char* argv[] = {name.data(), nullptr};
   ::execve(path.c_str(), argv, environ);
-  Run().Fail(ErrorNumber(errno, FileStep::Load), where);
+  Run().Fail(ErrorNumberFor(console::link::SystemError::Last("execve"), FileStep::Load), where);
 }
 
 void EndProgram() {
@@ -77,7 +77,7 @@ void EndProgram() {
 }
 
 void ReportError(int number, Where where) {
-  Run().Fail(number, where);
+  Run().Fail(ErrorNumber(number), where);
 }
 
 }  // namespace services::system

@@ -56,20 +56,14 @@ TEST(ModuleCheck, ErrorNumbersForFilesThatCannotBeLoaded) {
 
   struct Case {
     const char* name;
-    int error;
+    ErrorNumber error;
   } cases[] = {
-      {"GOOD.KVX", 0},
-      {"SCRIPT.KVX", 0},
-      {"MISSING.KVX", kFileNotFound},
-      {"NOEXEC.KVX", kAccessDenied},
-      {"FOLDER.KVX", kAccessDenied},
-      {"GARBAGE.KVX", kUnknownFormat},
-      {"EMPTY.KVX", kUnknownFormat},
-      {"NOSHELL.KVX", kLoaderMissing},
-      {"HALF.KVX", kBadArgument},
-      {"HEADER.KVX", kBadArgument},
-      {"ARM.KVX", kOtherMachine},
-      {"OBJECT.KVX", kNotAnExecutable},
+      {"GOOD.KVX", kNoError},         {"SCRIPT.KVX", kNoError},
+      {"MISSING.KVX", kFileNotFound}, {"NOEXEC.KVX", kAccessDenied},
+      {"FOLDER.KVX", kAccessDenied},  {"GARBAGE.KVX", kUnknownFormat},
+      {"EMPTY.KVX", kUnknownFormat},  {"NOSHELL.KVX", kLoaderMissing},
+      {"HALF.KVX", kBadArgument},     {"HEADER.KVX", kBadArgument},
+      {"ARM.KVX", kOtherMachine},     {"OBJECT.KVX", kNotAnExecutable},
       {"CORE.KVX", kNotAnExecutable},
   };
   for (const auto& c : cases) {

@@ -21,12 +21,12 @@ TEST(OutputFiles, EachWriteReachesTheFileAtOnce) {
   TempFolder folder;
   { std::ofstream("HAVRISK.DAT") << "an older, longer record\r\n"; }
   OutputFiles files;
-  ASSERT_EQ(files.Open("HAVRISK.DAT", 1), 0);
+  ASSERT_EQ(files.Open("HAVRISK.DAT", 1), kNoError);
   EXPECT_EQ(Contents("HAVRISK.DAT"), "");
-  ASSERT_EQ(files.Write(1, "\"A\","), 0);
+  ASSERT_EQ(files.Write(1, "\"A\","), kNoError);
   EXPECT_EQ(Contents("HAVRISK.DAT"), "\"A\",");
-  ASSERT_EQ(files.Write(1, "12\r\n"), 0);
-  ASSERT_EQ(files.Close(1), 0);
+  ASSERT_EQ(files.Write(1, "12\r\n"), kNoError);
+  ASSERT_EQ(files.Close(1), kNoError);
   EXPECT_EQ(Contents("HAVRISK.DAT"), "\"A\",12\r\n");
 }
 
@@ -45,9 +45,9 @@ TEST(OutputFiles, FailuresGiveTheirErrorNumbers) {
   EXPECT_EQ(files.Open("NOWHERE/X.DAT", 1), kPathNotFound);
 
   fs::create_symlink("/dev/full", "FULL.DAT");
-  ASSERT_EQ(files.Open("FULL.DAT", 1), 0);
+  ASSERT_EQ(files.Open("FULL.DAT", 1), kNoError);
   EXPECT_EQ(files.Write(1, "x"), kDiskFull);
-  EXPECT_EQ(files.Close(1), 0);
+  EXPECT_EQ(files.Close(1), kNoError);
 
   EXPECT_EQ(files.Write(2, "x"), kBadArgument) << "file 2 was never opened";
   EXPECT_EQ(files.Open("A.DAT", 0), kBadArgument);
@@ -73,7 +73,7 @@ TEST(OutputFiles, NoFreeHandleIsErrorSixtySeven) {
   tight.rlim_cur = static_cast<rlim_t>(lowestFree);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
   OutputFiles files;
-  int result = files.Open("HAVRISK.DAT", 1);
+  ErrorNumber result = files.Open("HAVRISK.DAT", 1);
   ::setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(result, kNoFileHandle);
 }

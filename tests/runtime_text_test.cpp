@@ -21,13 +21,13 @@ TEST(PauseTicks, SecondsBecomeTicksRoundedToNearest) {
 }
 
 TEST(ErrorReport, TextAndExitStatus) {
-  EXPECT_EQ(system::ErrorReportText(53, 17), "Error 53  at pgm-ctr: 17 ");
-  EXPECT_EQ(system::ErrorReportText(5, 1203), "Error 5  at pgm-ctr: 1203 ");
-  EXPECT_EQ(system::ErrorReportText(255, 9), "Error 255  at pgm-ctr: 9 ");
-  EXPECT_EQ(system::ErrorReportText(258, 9), "Error 258 ");
-  EXPECT_EQ(system::ExitStatusFor(53), 53);
-  EXPECT_EQ(system::ExitStatusFor(255), 255);
-  EXPECT_EQ(system::ExitStatusFor(258), 255);
+  EXPECT_EQ(system::ErrorReportText(system::ErrorNumber(53), 17), "Error 53  at pgm-ctr: 17 ");
+  EXPECT_EQ(system::ErrorReportText(system::ErrorNumber(5), 1203), "Error 5  at pgm-ctr: 1203 ");
+  EXPECT_EQ(system::ErrorReportText(system::ErrorNumber(255), 9), "Error 255  at pgm-ctr: 9 ");
+  EXPECT_EQ(system::ErrorReportText(system::ErrorNumber(258), 9), "Error 258 ");
+  EXPECT_EQ(system::ExitStatusFor(system::ErrorNumber(53)), 53);
+  EXPECT_EQ(system::ExitStatusFor(system::ErrorNumber(255)), 255);
+  EXPECT_EQ(system::ExitStatusFor(system::ErrorNumber(258)), 255);
 }
 
 TEST(ClockText, DateAndSeconds) {

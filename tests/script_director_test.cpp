@@ -38,14 +38,14 @@ TEST(ScriptDirector, EachStopAnswersOneWaitButInputIsAState) {
   EXPECT_EQ(run.At(StopKind::Pause).goOn, GoOn::Now);
   Decision last = run.At(StopKind::Idle);
   EXPECT_EQ(last.goOn, GoOn::EndRun);
-  EXPECT_EQ(last.endStatus, 3) << "the script ran out at the prompt";
+  EXPECT_EQ(last.endStatus, ExitStatus::ScriptStuck) << "the script ran out at the prompt";
 }
 
 TEST(ScriptDirector, AWaitThatNeedsAKeyNobodyTypesEndsTheRun) {
   ScriptedRun run("wait input\nwait end\n");
   Decision decision = run.At(StopKind::Idle);
   EXPECT_EQ(decision.goOn, GoOn::EndRun);
-  EXPECT_EQ(decision.endStatus, 3);
+  EXPECT_EQ(decision.endStatus, ExitStatus::ScriptStuck);
   EXPECT_EQ(decision.message, "script line 2 waits for the end while the program waits for a key");
 }
 

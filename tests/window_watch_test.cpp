@@ -17,15 +17,13 @@ class WindowWatch : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(::pipe2(pipe_, O_CLOEXEC), 0);
-    bool started = false;
-    watch_ = std::make_unique<DescriptorWatch>(
-        [this] {
-          std::lock_guard lock(mutex_);
-          ++calls_;
-          called_.notify_all();
-        },
-        started);
+    auto started = DescriptorWatch::Start([this] {
+      std::lock_guard lock(mutex_);
+      ++calls_;
+      called_.notify_all();
+    });
     ASSERT_TRUE(started);
+    watch_ = std::move(*started);
   }
   void TearDown() override {
     watch_.reset();

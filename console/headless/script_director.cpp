@@ -52,7 +52,7 @@ Decision ScriptDirector::Proceed(const Stop& stop, const Console& console) const
   // Only the script types keys and moves the clock: a program waiting for a key
   // while the script waits for something else would wait for ever.
   if (stop.kind == StopKind::Idle && console.KeysWaiting() == 0)
-    return {GoOn::EndRun, 3,
+    return {GoOn::EndRun, ExitStatus::ScriptStuck,
             "script line " + std::to_string(waitingLine_) + " waits for " +
                 std::string(NameOf(*waiting_)) + " while the program waits for a key"};
   return {GoOn::Now};
@@ -92,10 +92,11 @@ Decision ScriptDirector::OnStop(const Stop& stop, Console& console) {
               return std::nullopt;
             },
             [&](const Snapshot& snapshot) -> std::optional<Decision> {
-              if (int error = WriteSnapshot(console.Picture(), snapshot.file, snapshot.format))
-                return Decision{GoOn::EndRun, 2,
+              auto written = WriteSnapshot(console.Picture(), snapshot.file, snapshot.format);
+              if (!written)
+                return Decision{GoOn::EndRun, ExitStatus::BadUsage,
                                 "script line " + std::to_string(line.number) + ": cannot write " +
-                                    snapshot.file + ": " + std::strerror(error)};
+                                    snapshot.file + ": " + std::strerror(written.error().number)};
               return std::nullopt;
             },
         },
@@ -103,7 +104,8 @@ Decision ScriptDirector::OnStop(const Stop& stop, Console& console) {
     if (decision) return *decision;
   }
   if (stop.kind == StopKind::Idle && console.KeysWaiting() == 0)
-    return {GoOn::EndRun, 3, "the script ran out while the program waits for a key"};
+    return {GoOn::EndRun, ExitStatus::ScriptStuck,
+            "the script ran out while the program waits for a key"};
   return {GoOn::Now};
 }
 

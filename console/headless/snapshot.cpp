@@ -32,14 +32,15 @@ std::optional<std::string> PngOf(const link::Pixels& pixels) {
 
 }  // namespace
 
-int WriteSnapshot(const link::Pixels& pixels, const std::string& file, SnapshotFormat format) {
+link::Result<void> WriteSnapshot(const link::Pixels& pixels, const std::string& file,
+                                 SnapshotFormat format) {
   std::string bytes;
   switch (format) {
     case SnapshotFormat::Png:
       if (auto png = PngOf(pixels))
         bytes = std::move(*png);
       else
-        return ENOMEM;
+        return link::SystemError{"png_image_write_to_memory", ENOMEM};
       break;
     case SnapshotFormat::Pixels:
       bytes = PixelDigits(pixels);
@@ -49,10 +50,11 @@ int WriteSnapshot(const link::Pixels& pixels, const std::string& file, SnapshotF
       break;
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), std::fclose);
-  if (!out) return errno;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size()) return errno;
-  if (std::fclose(out.release()) != 0) return errno;
-  return 0;
+  if (!out) return link::SystemError::Last("fopen");
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size())
+    return link::SystemError::Last("fwrite");
+  if (std::fclose(out.release()) != 0) return link::SystemError::Last("fclose");
+  return {};
 }
 
 }  // namespace console

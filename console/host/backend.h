@@ -1,10 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "link/protocol.h"
+#include "link/system_error.h"
 
 // What the console host needs from a display and keyboard: a desktop window,
 // the terminal, or nothing at all (headless).
@@ -35,5 +38,8 @@ class Backend {
   // is restored, because the backend draws on the terminal.
   virtual bool OwnsTerminal() const { return false; }
 };
+
+// A backend, or why it cannot run here.
+using BackendResult = link::Result<std::unique_ptr<Backend>, std::string>;
 
 }  // namespace console

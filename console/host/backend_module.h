@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "console/host/backend.h"
 
 // The window backend is a module of its own, among the installation's parts,
@@ -13,5 +11,5 @@ inline constexpr const char* kWindowModuleEntry = "MakeWindowBackendInModule";
 
 }  // namespace console
 
-// Null, with the reason in `why`, where no graphical display can be opened.
-extern "C" console::Backend* MakeWindowBackendInModule(std::string* why);
+// The window backend, where a graphical display can be opened.
+extern "C" console::BackendResult MakeWindowBackendInModule();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/host/clock.h"
+#include "console/host/exit_status.h"
 #include "link/protocol.h"
 
 // Who decides when a program stopped at a request goes on: the user's real
@@ -27,11 +28,11 @@ enum class GoOn {
 
 struct Decision {
   Decision(GoOn goOnWhen = GoOn::Now) : goOn(goOnWhen) {}
-  Decision(GoOn goOnWhen, int status, std::string why)
+  Decision(GoOn goOnWhen, ExitStatus status, std::string why)
       : goOn(goOnWhen), endStatus(status), message(std::move(why)) {}
 
   GoOn goOn;
-  int endStatus = 0;
+  ExitStatus endStatus = ExitStatus::Done;
   std::string message;  // for EndRun: why, shown on stderr
 };
 

@@ -22,8 +22,6 @@ namespace {
 using std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kProgramNotFound = 127;
-constexpr int kProgramNotRunnable = 126;
 constexpr auto kFrame = std::chrono::microseconds(16667);
 constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
@@ -80,7 +78,7 @@ void WriteLine(int fd, const std::string& text) {
 
 int StatusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return kSignalStatusBase + WTERMSIG(waitStatus);
   return 255;
 }
 
@@ -106,15 +104,16 @@ void Host::HostThisProcess() {
 }
 
 bool Host::Fork(Child child, char** argv, int& status) {
-  int error = 0;
-  auto made = link::CreateLink(error);
-  if (!made || (video_ = link::MapVideoMemory(made->host.video)) == nullptr) {
+  auto made = link::CreateLink();
+  auto video = made ? link::MapVideoMemory(made->host.video) : made.error();
+  if (!video) {
     std::fprintf(stderr, "console: cannot set up the console link: %s\n",
-                 std::strerror(made ? errno : error));
-    status = 1;
+                 std::strerror(video.error().number));
+    status = StatusCode(ExitStatus::Failed);
     return false;
   }
   link_ = *made;
+  video_ = *video;
   video_->mode = link::DisplayMode::Text;
   if (backend_.OwnsTerminal()) {
     stdoutCopy_ = ::memfd_create("stdout", MFD_CLOEXEC);
@@ -125,7 +124,7 @@ bool Host::Fork(Child child, char** argv, int& status) {
   child_ = ::fork();
   if (child_ < 0) {
     std::fprintf(stderr, "console: cannot start the program: %s\n", std::strerror(errno));
-    status = 1;
+    status = StatusCode(ExitStatus::Failed);
     return false;
   }
   if (child_ == 0) {
@@ -148,8 +147,9 @@ bool Host::Fork(Child child, char** argv, int& status) {
     int execError = errno;
     std::fprintf(stderr, "console: cannot run %s: %s\n", argv[0], std::strerror(execError));
     // As shells have it: 127 for a program not found, 126 for one that cannot run.
-    std::_Exit(execError == ENOENT || execError == ENOTDIR ? kProgramNotFound
-                                                           : kProgramNotRunnable);
+    std::_Exit(StatusCode(execError == ENOENT || execError == ENOTDIR
+                              ? ExitStatus::ProgramNotFound
+                              : ExitStatus::ProgramNotRunnable));
   }
   ::setpgid(child_, child_);
   for (int* fd : {&link_.program.video, &link_.program.keys, &link_.program.control})
@@ -169,16 +169,16 @@ int Host::Loop() {
     backend_.Wait(watch, timeout, input);
 
     if (int signal = caughtSignal) {
-      EndRun(128 + signal, std::string("stopped by signal ") + ::strsignal(signal));
+      EndRun(kSignalStatusBase + signal, std::string("stopped by signal ") + ::strsignal(signal));
       break;
     }
     if (input.quit) {
-      EndRun(0, {});
+      EndRun(StatusCode(ExitStatus::Done), {});
       break;
     }
     for (link::KeyRecord key : input.keys) Type(key);
     if (wallDeadline_ && steady_clock::now() >= *wallDeadline_) {
-      EndRun(124, "the run timed out");
+      EndRun(StatusCode(ExitStatus::TimedOut), "the run timed out");
       break;
     }
     // A wait that ran to its deadline saw nothing on the control socket.
@@ -189,7 +189,8 @@ int Host::Loop() {
       if (::recv(link_.host.control, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
         ProgramGone();
       else
-        EndRun(1, "the program sent a request before the last one was answered");
+        EndRun(StatusCode(ExitStatus::Failed),
+               "the program sent a request before the last one was answered");
       break;
     }
     if (pending_) {
@@ -232,7 +233,7 @@ void Host::HandleRequests() {
       return;
     }
     if (got != static_cast<ssize_t>(sizeof request)) {
-      Answer({5});
+      Answer({link::Status::IllegalFunctionCall});
       continue;
     }
     request.text.back() = '\0';
@@ -249,7 +250,7 @@ void Host::Handle(const link::RequestMessage& request) {
     case Request::GraphicsMode:
       // A module after a hand-over finds the mode already on.
       if (video_->mode.load() != link::DisplayMode::Graphics && !backend_.EnterGraphicsMode()) {
-        Answer({5});
+        Answer({link::Status::IllegalFunctionCall});
         return;
       }
       video_->mode = link::DisplayMode::Graphics;
@@ -283,7 +284,7 @@ void Host::Handle(const link::RequestMessage& request) {
       StopAt({StopKind::End});
       return;
   }
-  Answer({5});
+  Answer({link::Status::IllegalFunctionCall});
 }
 
 void Host::StopAt(Stop stop) {
@@ -302,7 +303,7 @@ void Host::StopAt(Stop stop) {
       pending_ = Pending{stop, decision.goOn, clock_.AfterTicks(1)};
       return;
     case GoOn::EndRun:
-      EndRun(decision.endStatus, decision.message);
+      EndRun(StatusCode(decision.endStatus), decision.message);
       return;
   }
 }
@@ -332,7 +333,7 @@ void Host::ProgramGone() {
   if (!programEnded_) {
     Decision decision = director_.OnStop({StopKind::End}, *this);
     if (decision.goOn == GoOn::EndRun) {
-      status_ = decision.endStatus;
+      status_ = StatusCode(decision.endStatus);
       message_ = decision.message;
     }
   }

@@ -95,7 +95,7 @@ void Terminal::ReleaseResizes() {
 
 bool Terminal::EnterGraphicsMode() {
   if (graphics_) return true;
-  if (gone_ || tty_->EnterRawMode() != 0) return false;
+  if (gone_ || !tty_->EnterRawMode()) return false;
   graphics_ = true;
   CatchResizes();
   Send(kEnterScreen);
@@ -150,7 +150,7 @@ void Terminal::Show(const link::Pixels& pixels) {
 
 void Terminal::Send(std::string_view bytes) {
   if (gone_ || bytes.empty()) return;
-  if (tty_->Write(bytes) != 0) gone_ = true;
+  if (!tty_->Write(bytes)) gone_ = true;
 }
 
 std::chrono::milliseconds Terminal::UntilEscapeTimeout() const {
@@ -203,17 +203,15 @@ void Terminal::Wait(std::span<const int> watch, std::chrono::milliseconds timeou
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeTerminalBackend(std::string& why) {
-  int error = 0;
-  auto tty = Tty::Open(error);
-  if (!tty) {
-    why = std::string("no terminal: neither /dev/tty nor standard input and output is one (") +
-          std::strerror(error) + ")";
-    return nullptr;
-  }
+BackendResult MakeTerminalBackend() {
+  auto tty = Tty::Open();
+  if (!tty)
+    return std::string("no terminal: neither /dev/tty nor standard input and output is one (") +
+           std::strerror(tty.error().number) + ")";
   Environment environment = EnvironmentFrom(std::getenv("TERM"), std::getenv("COLORTERM"),
                                             std::getenv("TMUX"), std::getenv("STY"));
-  return std::make_unique<Terminal>(std::move(tty), std::move(environment));
+  return std::unique_ptr<Backend>(
+      std::make_unique<Terminal>(std::move(*tty), std::move(environment)));
 }
 
 }  // namespace console

@@ -9,19 +9,20 @@
 
 namespace console::terminal {
 
-std::unique_ptr<Tty> Tty::Open(int& error) {
+link::Result<std::unique_ptr<Tty>> Tty::Open() {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0 && ::isatty(fd)) return std::unique_ptr<Tty>(new Tty(fd, fd));
-  error = fd >= 0 ? ENOTTY : errno;
+  link::SystemError error =
+      fd >= 0 ? link::SystemError{"isatty", ENOTTY} : link::SystemError::Last("open");
   if (fd >= 0) ::close(fd);
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return nullptr;
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return error;
   int input = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
   int output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   if (input < 0 || output < 0) {
-    error = errno;
+    error = link::SystemError::Last("fcntl");
     if (input >= 0) ::close(input);
     if (output >= 0) ::close(output);
-    return nullptr;
+    return error;
   }
   return std::unique_ptr<Tty>(new Tty(input, output));
 }
@@ -32,17 +33,17 @@ Tty::~Tty() {
   if (output_ != input_) ::close(output_);
 }
 
-int Tty::EnterRawMode() {
-  if (raw_) return 0;
-  if (::tcgetattr(input_, &saved_) != 0) return errno;
+link::Result<void> Tty::EnterRawMode() {
+  if (raw_) return {};
+  if (::tcgetattr(input_, &saved_) != 0) return link::SystemError::Last("tcgetattr");
   termios raw = saved_;
   ::cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // Keys typed ahead stay waiting: they are the program's.
-  if (::tcsetattr(input_, TCSADRAIN, &raw) != 0) return errno;
+  if (::tcsetattr(input_, TCSADRAIN, &raw) != 0) return link::SystemError::Last("tcsetattr");
   raw_ = true;
-  return 0;
+  return {};
 }
 
 void Tty::RestoreMode() {
@@ -57,7 +58,7 @@ WindowSize Tty::Size() const {
   return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
-int Tty::Write(std::string_view bytes) {
+link::Result<void> Tty::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(output_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -66,10 +67,11 @@ int Tty::Write(std::string_view bytes) {
       ::poll(&ready, 1, -1);
       continue;
     }
-    if (written <= 0) return written < 0 ? errno : EIO;
+    if (written < 0) return link::SystemError::Last("write");
+    if (written == 0) return link::SystemError{"write", EIO};
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  return 0;
+  return {};
 }
 
 ReadResult Tty::Read(std::string& bytes) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/terminal/probe.h"
+#include "link/system_error.h"
 
 // The terminal device: its modes, its size, and bytes to and from it.
 namespace console::terminal {
@@ -15,22 +16,20 @@ enum class ReadResult { Bytes, Nothing, Gone };
 
 class Tty {
  public:
-  // The controlling terminal, else standard input and output where both are one;
-  // null, with the errno value in `error`, where there is none.
-  static std::unique_ptr<Tty> Open(int& error);
+  // The controlling terminal, else standard input and output where both are one.
+  static link::Result<std::unique_ptr<Tty>> Open();
   ~Tty();
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
 
   // Saves the modes, then turns off echo, signals, line editing and output processing.
-  // The errno value on failure, else 0.
-  int EnterRawMode();
+  link::Result<void> EnterRawMode();
   // Puts back the modes saved by EnterRawMode, if it changed them.
   void RestoreMode();
 
   WindowSize Size() const;
-  // All of `bytes`; the errno value on failure, else 0.
-  int Write(std::string_view bytes);
+  // All of `bytes`.
+  link::Result<void> Write(std::string_view bytes);
   // Appends what is waiting to `bytes`.
   ReadResult Read(std::string& bytes);
   int InputFd() const { return input_; }

@@ -28,16 +28,16 @@ bool PollWatched(std::vector<pollfd>& fds) {
 
 }  // namespace
 
-DescriptorWatch::DescriptorWatch(std::function<void()> onReadable, bool& started)
-    : onReadable_(std::move(onReadable)) {
-  started = false;
-  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+link::Result<std::unique_ptr<DescriptorWatch>> DescriptorWatch::Start(
+    std::function<void()> onReadable) {
+  std::unique_ptr<DescriptorWatch> watch(new DescriptorWatch(std::move(onReadable)));
+  if (::pipe2(watch->wake_, O_CLOEXEC | O_NONBLOCK) != 0) return link::SystemError::Last("pipe2");
   try {
-    thread_ = std::thread([this] { Run(); });
-  } catch (const std::system_error&) {
-    return;
+    watch->thread_ = std::thread([raw = watch.get()] { raw->Run(); });
+  } catch (const std::system_error& error) {
+    return link::SystemError{"pthread_create", error.code().value()};
   }
-  started = true;
+  return watch;
 }
 
 DescriptorWatch::~DescriptorWatch() {

@@ -2,10 +2,13 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
 #include <vector>
+
+#include "link/system_error.h"
 
 // Watches descriptors on a thread of its own while the window's thread sleeps
 // in SDL's event wait, which cannot watch descriptors itself. When one becomes
@@ -15,8 +18,8 @@ namespace console {
 
 class DescriptorWatch {
  public:
-  // False in `started` when the thread or its wake pipe cannot be made.
-  DescriptorWatch(std::function<void()> onReadable, bool& started);
+  // Starts the thread; fails when it or its wake pipe cannot be made.
+  static link::Result<std::unique_ptr<DescriptorWatch>> Start(std::function<void()> onReadable);
   DescriptorWatch(const DescriptorWatch&) = delete;
   DescriptorWatch& operator=(const DescriptorWatch&) = delete;
   ~DescriptorWatch();
@@ -27,6 +30,7 @@ class DescriptorWatch {
   void Disarm();
 
  private:
+  explicit DescriptorWatch(std::function<void()> onReadable) : onReadable_(std::move(onReadable)) {}
   void Run();
   void Wake();
 

@@ -56,8 +56,8 @@ KeyEvent KeyEventOf(const SDL_KeyboardEvent& key) {
 // run without the graphics mode never opens the display.
 class OpenWindow {
  public:
-  // Null, with SDL's reason in `why`, where the window cannot be opened.
-  static std::unique_ptr<OpenWindow> Open(std::string& why);
+  // The window, or SDL's reason why it cannot be opened.
+  static link::Result<std::unique_ptr<OpenWindow>, std::string> Open();
   OpenWindow(const OpenWindow&) = delete;
   OpenWindow& operator=(const OpenWindow&) = delete;
   ~OpenWindow();
@@ -68,7 +68,7 @@ class OpenWindow {
 
  private:
   OpenWindow() = default;
-  bool Create(std::string& why);
+  link::Result<void, std::string> Create();
   void Handle(const SDL_Event& event, Input& input);
   void HandleKey(const SDL_KeyboardEvent& key, Input& input);
   void Redraw();
@@ -85,22 +85,21 @@ class OpenWindow {
   Beeper beeper_;
 };
 
-std::unique_ptr<OpenWindow> OpenWindow::Open(std::string& why) {
+link::Result<std::unique_ptr<OpenWindow>, std::string> OpenWindow::Open() {
   SetHints();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    why = std::string("cannot open a window: ") + SDL_GetError();
+    std::string why = std::string("cannot open a window: ") + SDL_GetError();
     SDL_Quit();
-    return nullptr;
+    return why;
   }
   std::unique_ptr<OpenWindow> open(new OpenWindow);
-  if (!open->Create(why)) return nullptr;
+  if (auto created = open->Create(); !created) return created.error();
   return open;
 }
 
-bool OpenWindow::Create(std::string& why) {
-  auto failed = [&](const char* what) {
-    why = std::string("cannot open a window: ") + what + ": " + SDL_GetError();
-    return false;
+link::Result<void, std::string> OpenWindow::Create() {
+  auto failed = [](const char* what) {
+    return std::string("cannot open a window: ") + what + ": " + SDL_GetError();
   };
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
@@ -119,18 +118,16 @@ bool OpenWindow::Create(std::string& why) {
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   wakeEvent_ = SDL_RegisterEvents(1);
   if (wakeEvent_ == static_cast<Uint32>(-1)) return failed("events");
-  bool started = false;
-  watch_ = std::make_unique<DescriptorWatch>(
-      [type = wakeEvent_] {
-        SDL_Event wake{};
-        wake.type = type;
-        SDL_PushEvent(&wake);
-      },
-      started);
-  if (!started) return failed("watch thread");
+  auto watch = DescriptorWatch::Start([type = wakeEvent_] {
+    SDL_Event wake{};
+    wake.type = type;
+    SDL_PushEvent(&wake);
+  });
+  if (!watch) return failed("watch thread");
+  watch_ = std::move(*watch);
   SDL_StartTextInput();
   Redraw();
-  return true;
+  return {};
 }
 
 OpenWindow::~OpenWindow() {
@@ -241,10 +238,13 @@ class Window : public Backend {
 
   bool EnterGraphicsMode() override {
     if (open_) return true;
-    std::string why;
-    open_ = OpenWindow::Open(why);
-    if (!open_) std::fprintf(stderr, "console: %s\n", why.c_str());
-    return open_ != nullptr;
+    auto opened = OpenWindow::Open();
+    if (!opened) {
+      std::fprintf(stderr, "console: %s\n", opened.error().c_str());
+      return false;
+    }
+    open_ = std::move(*opened);
+    return true;
   }
   void RestoreDisplay() override { open_.reset(); }
   void Show(const link::Pixels& pixels) override {
@@ -268,15 +268,15 @@ class Window : public Backend {
 
 }  // namespace console
 
-console::Backend* MakeWindowBackendInModule(std::string* why) {
+console::BackendResult MakeWindowBackendInModule() {
   // A first look only: the window itself opens with the graphics mode, after
   // the host has started the program.
   console::SetHints();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *why = std::string("cannot open the graphical display: ") + SDL_GetError();
+    std::string why = std::string("cannot open the graphical display: ") + SDL_GetError();
     SDL_Quit();
-    return nullptr;
+    return why;
   }
   SDL_Quit();
-  return new console::Window();
+  return std::unique_ptr<console::Backend>(std::make_unique<console::Window>());
 }

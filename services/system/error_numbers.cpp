@@ -1,11 +1,16 @@
 #include "services/system/error_numbers.h"
 
 #include <cerrno>
+#include <ostream>
 
 namespace services::system {
 
-int ErrorNumber(int errnoValue, FileStep step) {
-  switch (errnoValue) {
+std::ostream& operator<<(std::ostream& out, ErrorNumber error) {
+  return out << "error " << error.number();
+}
+
+ErrorNumber ErrorNumberFor(const console::link::SystemError& error, FileStep step) {
+  switch (error.number) {
     case ENOENT:
       // Creating a file fails this way only when the directory itself is gone.
       return step == FileStep::Create ? kPathNotFound

@@ -4,13 +4,15 @@
 
 namespace services::system {
 
-std::string ErrorReportText(int number, int place) {
+std::string ErrorReportText(ErrorNumber error, int place) {
+  int number = error.number();
   std::string text = "Error" + NumberText(number);
   if (number < 256) text += " at pgm-ctr:" + NumberText(place);
   return text;
 }
 
-int ExitStatusFor(int number) {
+int ExitStatusFor(ErrorNumber error) {
+  int number = error.number();
   return number >= 1 && number <= 255 ? number : 255;
 }
 

@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "services/system/error_numbers.h"
+
 namespace services::system {
 
 // "Error 53  at pgm-ctr: 17 ", or "Error 258 " for numbers of 256 and above.
-std::string ErrorReportText(int number, int place);
+std::string ErrorReportText(ErrorNumber error, int place);
 
 // The exit status after an error report: the number where it fits, else 255.
-int ExitStatusFor(int number);
+int ExitStatusFor(ErrorNumber error);
 
 }  // namespace services::system

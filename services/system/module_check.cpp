@@ -37,39 +37,43 @@ class File {
   int fd_;
 };
 
-// Reads up to `length` bytes at `offset`; the errno value on failure.
-int ReadAt(int fd, off_t offset, std::size_t length, std::vector<unsigned char>& out) {
-  out.resize(length);
+using console::link::Result;
+using console::link::SystemError;
+using Bytes = std::vector<unsigned char>;
+
+// Up to `length` bytes at `offset`: fewer where the file ends sooner.
+Result<Bytes> ReadAt(int fd, off_t offset, std::size_t length) {
+  Bytes out(length);
   std::size_t done = 0;
   while (done < length) {
     ssize_t got = ::pread(fd, out.data() + done, length - done, offset + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno;
+    if (got < 0) return SystemError::Last("pread");
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
   out.resize(done);
-  return 0;
+  return out;
 }
 
 bool Runnable(const std::string& path) {
   return !path.empty() && ::access(path.c_str(), X_OK) == 0;
 }
 
-int CheckScript(const std::vector<unsigned char>& head) {
+ErrorNumber CheckScript(const Bytes& head) {
   std::string_view line(reinterpret_cast<const char*>(head.data()) + 2, head.size() - 2);
   line = line.substr(0, line.find('\n'));
   auto start = line.find_first_not_of(" \t");
   if (start == std::string_view::npos) return kLoaderMissing;
   line = line.substr(start);
   std::string interpreter(line.substr(0, line.find_first_of(" \t")));
-  return Runnable(interpreter) ? 0 : kLoaderMissing;
+  return Runnable(interpreter) ? kNoError : kLoaderMissing;
 }
 
-int CheckElf(int fd, off_t size) {
-  std::vector<unsigned char> bytes;
-  if (int error = ReadAt(fd, 0, sizeof(Elf64_Ehdr), bytes))
-    return ErrorNumber(error, FileStep::Load);
+ErrorNumber CheckElf(int fd, off_t size) {
+  auto read = ReadAt(fd, 0, sizeof(Elf64_Ehdr));
+  if (!read) return ErrorNumberFor(read.error(), FileStep::Load);
+  const Bytes& bytes = *read;
   if (bytes.size() < EI_NIDENT) return kBadArgument;
   if (bytes[EI_CLASS] != ELFCLASS64 || bytes[EI_DATA] != ELFDATA2LSB) return kOtherMachine;
   if (bytes.size() < sizeof(Elf64_Ehdr)) return kBadArgument;
@@ -80,37 +84,38 @@ int CheckElf(int fd, off_t size) {
   if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0) return kNotAnExecutable;
   std::uint64_t tableEnd = header.e_phoff + std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
   if (tableEnd > static_cast<std::uint64_t>(size)) return kBadArgument;
-  if (int error = ReadAt(fd, static_cast<off_t>(header.e_phoff),
-                         std::size_t{header.e_phnum} * sizeof(Elf64_Phdr), bytes))
-    return ErrorNumber(error, FileStep::Load);
+  auto table = ReadAt(fd, static_cast<off_t>(header.e_phoff),
+                      std::size_t{header.e_phnum} * sizeof(Elf64_Phdr));
+  if (!table) return ErrorNumberFor(table.error(), FileStep::Load);
   for (std::size_t i = 0; i < header.e_phnum; ++i) {
     Elf64_Phdr segment;
-    std::memcpy(&segment, bytes.data() + i * sizeof segment, sizeof segment);
+    std::memcpy(&segment, table->data() + i * sizeof segment, sizeof segment);
     if (segment.p_offset + segment.p_filesz > static_cast<std::uint64_t>(size)) return kBadArgument;
     if (segment.p_type == PT_INTERP) {
-      std::vector<unsigned char> path;
-      if (int error = ReadAt(fd, static_cast<off_t>(segment.p_offset), segment.p_filesz, path))
-        return ErrorNumber(error, FileStep::Load);
-      std::string loader(path.begin(), path.end());
+      auto path = ReadAt(fd, static_cast<off_t>(segment.p_offset), segment.p_filesz);
+      if (!path) return ErrorNumberFor(path.error(), FileStep::Load);
+      std::string loader(path->begin(), path->end());
       loader = loader.c_str();
       if (!Runnable(loader)) return kLoaderMissing;
     }
   }
-  return 0;
+  return kNoError;
 }
 
 }  // namespace
 
-int CheckModule(const std::string& name) {
+ErrorNumber CheckModule(const std::string& name) {
   struct stat directory {};
   if (::stat(".", &directory) != 0 || directory.st_nlink == 0) return kPathNotFound;
   File file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (file.fd() < 0) return ErrorNumber(errno, FileStep::Load);
+  if (file.fd() < 0) return ErrorNumberFor(SystemError::Last("open"), FileStep::Load);
   struct stat status {};
-  if (::fstat(file.fd(), &status) != 0) return ErrorNumber(errno, FileStep::Load);
+  if (::fstat(file.fd(), &status) != 0)
+    return ErrorNumberFor(SystemError::Last("fstat"), FileStep::Load);
   if (!S_ISREG(status.st_mode) || ::access(name.c_str(), X_OK) != 0) return kAccessDenied;
-  std::vector<unsigned char> head;
-  if (int error = ReadAt(file.fd(), 0, 256, head)) return ErrorNumber(error, FileStep::Load);
+  auto read = ReadAt(file.fd(), 0, 256);
+  if (!read) return ErrorNumberFor(read.error(), FileStep::Load);
+  const Bytes& head = *read;
   if (head.size() >= 2 && head[0] == '#' && head[1] == '!') return CheckScript(head);
   if (head.size() >= 4 && std::memcmp(head.data(), ELFMAG, SELFMAG) == 0)
     return CheckElf(file.fd(), status.st_size);

@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "services/system/error_numbers.h"
+
 namespace services::system {
 
-// 0 when the file of that name in the current directory is a module program
-// the hand-over can load, else the error number that says why not. A module
+// No error when the file of that name in the current directory is a module
+// program the hand-over can load, else the error number that says why not. A module
 // program is an executable for this machine (ELF), or a script starting "#!",
 // with execute permission.
-int CheckModule(const std::string& name);
+ErrorNumber CheckModule(const std::string& name);
 
 }  // namespace services::system

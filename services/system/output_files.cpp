@@ -6,8 +6,6 @@
 
 #include <cerrno>
 
-#include "services/system/error_numbers.h"
-
 namespace services::system {
 
 int* OutputFiles::Handle(int fileNumber) {
@@ -15,7 +13,9 @@ int* OutputFiles::Handle(int fileNumber) {
   return &handles_[fileNumber];
 }
 
-int OutputFiles::Open(const std::string& name, int fileNumber) {
+using console::link::SystemError;
+
+ErrorNumber OutputFiles::Open(const std::string& name, int fileNumber) {
   int* handle = Handle(fileNumber);
   if (handle == nullptr || *handle >= 0) return kBadArgument;
   // A file without any write permission is read-only for every user, the owner included.
@@ -24,30 +24,31 @@ int OutputFiles::Open(const std::string& name, int fileNumber) {
       (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
     return kAccessDenied;
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return ErrorNumber(errno, FileStep::Create);
+  if (fd < 0) return ErrorNumberFor(SystemError::Last("open"), FileStep::Create);
   *handle = fd;
-  return 0;
+  return kNoError;
 }
 
-int OutputFiles::Write(int fileNumber, std::string_view bytes) {
+ErrorNumber OutputFiles::Write(int fileNumber, std::string_view bytes) {
   int* handle = Handle(fileNumber);
   if (handle == nullptr || *handle < 0) return kBadArgument;
   while (!bytes.empty()) {
     ssize_t wrote = ::write(*handle, bytes.data(), bytes.size());
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) return ErrorNumber(errno, FileStep::Write);
+    if (wrote < 0) return ErrorNumberFor(SystemError::Last("write"), FileStep::Write);
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
-  return 0;
+  return kNoError;
 }
 
-int OutputFiles::Close(int fileNumber) {
+ErrorNumber OutputFiles::Close(int fileNumber) {
   int* handle = Handle(fileNumber);
   if (handle == nullptr || *handle < 0) return kBadArgument;
   int fd = *handle;
   *handle = -1;
-  if (::close(fd) != 0 && errno != EINTR) return ErrorNumber(errno, FileStep::Close);
-  return 0;
+  if (::close(fd) != 0 && errno != EINTR)
+    return ErrorNumberFor(SystemError::Last("close"), FileStep::Close);
+  return kNoError;
 }
 
 void OutputFiles::CloseAll() {

@@ -4,10 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "services/system/error_numbers.h"
+
 namespace services::system {
 
 // Files open for sequential output, by file number. Each write goes straight
-// to the file: nothing is held back. Every operation returns 0 or an error number.
+// to the file: nothing is held back. Every operation returns the error number of
+// its failure, or none.
 class OutputFiles {
  public:
   static constexpr int kMaxFileNumber = 15;
@@ -18,9 +21,9 @@ class OutputFiles {
   OutputFiles& operator=(const OutputFiles&) = delete;
 
   // Creates the file in the current directory, or empties an existing one.
-  int Open(const std::string& name, int fileNumber);
-  int Write(int fileNumber, std::string_view bytes);
-  int Close(int fileNumber);
+  ErrorNumber Open(const std::string& name, int fileNumber);
+  ErrorNumber Write(int fileNumber, std::string_view bytes);
+  ErrorNumber Close(int fileNumber);
   void CloseAll();
 
  private:

@@ -1,0 +1,23 @@
+#pragma once
+
+// The console's own exit statuses. Otherwise it exits with the last program's
+// status, or with 128 + N when stopped by signal N.
+namespace console {
+
+enum class ExitStatus : int {
+  Done = 0,
+  Failed = 1,                // the console could not run, or the program broke the protocol
+  BadUsage = 2,              // a bad option or script line, or a snapshot that cannot be written
+  ScriptStuck = 3,           // the program waits for a key that the script will not type
+  TimedOut = 124,            // --timeout ran out
+  ProgramNotRunnable = 126,  // the program file exists but cannot be run
+  ProgramNotFound = 127,
+};
+
+inline constexpr int kSignalStatusBase = 128;
+
+constexpr int StatusCode(ExitStatus status) {
+  return static_cast<int>(status);
+}
+
+}  // namespace console
