@@ -35,6 +35,22 @@ void SetHeaderField(std::string& bytes, std::size_t offset, std::uint16_t value)
   std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
+// Points the executable's interpreter, its program loader, at a file that does not exist.
+void LoseTheLoader(std::string& bytes) {
+  Elf64_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment;
+    std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    if (segment.p_type != PT_INTERP) continue;
+    constexpr char kMissing[] = "/no/such/loader";
+    ASSERT_GE(segment.p_filesz, sizeof kMissing);
+    std::memcpy(bytes.data() + segment.p_offset, kMissing, sizeof kMissing);
+    return;
+  }
+  FAIL() << "the executable names no interpreter";
+}
+
 TEST(ModuleCheck, ErrorNumbersForFilesThatCannotBeLoaded) {
   TempFolder folder;
   WriteExecutable("GOOD.KVX", [](std::string&) {});
@@ -46,6 +62,7 @@ TEST(ModuleCheck, ErrorNumbersForFilesThatCannotBeLoaded) {
   Write("NOSHELL.KVX", "#!/no/such/shell\n");
   WriteExecutable("HALF.KVX", [](std::string& b) { b.resize(b.size() / 2); });
   WriteExecutable("HEADER.KVX", [](std::string& b) { b.resize(40); });
+  WriteExecutable("NOLOADER.KVX", LoseTheLoader);
   WriteExecutable("ARM.KVX", [](std::string& b) {
     SetHeaderField(b, offsetof(Elf64_Ehdr, e_machine), EM_ARM);
   });
@@ -58,13 +75,13 @@ TEST(ModuleCheck, ErrorNumbersForFilesThatCannotBeLoaded) {
     const char* name;
     ErrorNumber error;
   } cases[] = {
-      {"GOOD.KVX", kNoError},         {"SCRIPT.KVX", kNoError},
-      {"MISSING.KVX", kFileNotFound}, {"NOEXEC.KVX", kAccessDenied},
-      {"FOLDER.KVX", kAccessDenied},  {"GARBAGE.KVX", kUnknownFormat},
-      {"EMPTY.KVX", kUnknownFormat},  {"NOSHELL.KVX", kLoaderMissing},
-      {"HALF.KVX", kBadArgument},     {"HEADER.KVX", kBadArgument},
-      {"ARM.KVX", kOtherMachine},     {"OBJECT.KVX", kNotAnExecutable},
-      {"CORE.KVX", kNotAnExecutable},
+      {"GOOD.KVX", kNoError},           {"SCRIPT.KVX", kNoError},
+      {"MISSING.KVX", kFileNotFound},   {"NOEXEC.KVX", kAccessDenied},
+      {"FOLDER.KVX", kAccessDenied},    {"GARBAGE.KVX", kUnknownFormat},
+      {"EMPTY.KVX", kUnknownFormat},    {"NOSHELL.KVX", kLoaderMissing},
+      {"NOLOADER.KVX", kLoaderMissing}, {"HALF.KVX", kBadArgument},
+      {"HEADER.KVX", kBadArgument},     {"ARM.KVX", kOtherMachine},
+      {"OBJECT.KVX", kNotAnExecutable}, {"CORE.KVX", kNotAnExecutable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

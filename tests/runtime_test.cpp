@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -108,6 +111,32 @@ TEST(Runtime, AProgramThatDiesInALongPauseEndsTheRun) {
     screen::Pause(3600);
   });
   EXPECT_EQ(status, 128 + SIGKILL) << "124 means the console waited for the pause to end";
+}
+
+TEST(Runtime, AProgramThatAsksAgainBeforeItsAnswerIsStopped) {
+  TempFolder folder;
+  console::RealClock clock;
+  console::RealtimeDirector director;
+  int status = RunOnConsole(clock, director, [] {
+    namespace link = console::link;
+    auto descriptors = link::Decode(std::getenv(link::kEnvironmentVariable));
+    link::RequestMessage pause;
+    pause.kind = link::Request::Pause;
+    pause.value = 18;
+    link::RequestMessage beep;
+    beep.kind = link::Request::Beep;
+    ::send(descriptors->control, &pause, sizeof pause, 0);
+    ::send(descriptors->control, &beep, sizeof beep, 0);
+    link::Reply reply;
+    for (int answers = 0; answers < 2; ++answers)
+      ::recv(descriptors->control, &reply, sizeof reply, 0);
+    Note("went on");
+    std::_Exit(0);
+  });
+  EXPECT_EQ(status, console::StatusCode(console::ExitStatus::Failed));
+  EXPECT_EQ(Contents("stderr.txt"),
+            "console: the program sent a request before the last one was answered\n");
+  EXPECT_FALSE(std::filesystem::exists("notes.txt")) << "the program was not stopped";
 }
 
 }  // namespace

@@ -21,13 +21,24 @@ TEST(PauseTicks, SecondsBecomeTicksRoundedToNearest) {
 }
 
 TEST(ErrorReport, TextAndExitStatus) {
-  EXPECT_EQ(system::ErrorReportText(system::ErrorNumber(53), 17), "Error 53  at pgm-ctr: 17 ");
-  EXPECT_EQ(system::ErrorReportText(system::ErrorNumber(5), 1203), "Error 5  at pgm-ctr: 1203 ");
-  EXPECT_EQ(system::ErrorReportText(system::ErrorNumber(255), 9), "Error 255  at pgm-ctr: 9 ");
-  EXPECT_EQ(system::ErrorReportText(system::ErrorNumber(258), 9), "Error 258 ");
-  EXPECT_EQ(system::ExitStatusFor(system::ErrorNumber(53)), 53);
-  EXPECT_EQ(system::ExitStatusFor(system::ErrorNumber(255)), 255);
-  EXPECT_EQ(system::ExitStatusFor(system::ErrorNumber(258)), 255);
+  struct Case {
+    int number;
+    int place;
+    const char* text;
+    int status;
+  } cases[] = {
+      {53, 17, "Error 53  at pgm-ctr: 17 ", 53},
+      {5, 1203, "Error 5  at pgm-ctr: 1203 ", 5},
+      {255, 9, "Error 255  at pgm-ctr: 9 ", 255},
+      // From 256 on the report names no place, and the status no longer holds the number.
+      {256, 9, "Error 256 ", 255},
+      {258, 9, "Error 258 ", 255},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(system::ErrorReportText(system::ErrorNumber(c.number), c.place), c.text);
+    EXPECT_EQ(system::ExitStatusFor(system::ErrorNumber(c.number)), c.status);
+  }
 }
 
 TEST(ClockText, DateAndSeconds) {

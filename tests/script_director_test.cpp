@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "temp_folder.h"
+
 namespace console {
 namespace {
 
@@ -55,6 +59,17 @@ TEST(ScriptDirector, KeysStillWaitingLetTheProgramGoOn) {
   EXPECT_EQ(run.At(StopKind::Idle).goOn, GoOn::Now) << "two keys are still to be read";
   run.console.waiting = 0;
   EXPECT_EQ(run.At(StopKind::Idle).goOn, GoOn::EndRun);
+}
+
+TEST(ScriptDirector, ASnapshotThatCannotBeWrittenEndsTheRunWithTwo) {
+  TempFolder folder;
+  ScriptedRun run("snapshot first.text\nsnapshot missing/second.text\nwait end\n");
+  Decision decision = run.At(StopKind::Attach);
+  EXPECT_TRUE(std::filesystem::exists("first.text"));
+  EXPECT_EQ(decision.goOn, GoOn::EndRun);
+  EXPECT_EQ(decision.endStatus, ExitStatus::BadUsage);
+  EXPECT_EQ(decision.message,
+            "script line 2: cannot write missing/second.text: No such file or directory");
 }
 
 }  // namespace
