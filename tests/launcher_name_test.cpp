@@ -34,6 +34,7 @@ TEST(LauncherNameEntry, TakesTheNameFieldThenCutsAndUpperCasesIt) {
       {"leading blanks skipped", "   Amy", "Amy", std::nullopt},
       {"tab and line feed skipped", "\t\nJohnson", "Johnson", "JOHNSON"},
       {"trailing blanks kept", "Amy    ", "Amy    ", "AMY    "},
+      {"six letters too few", "Amelia", "Amelia", std::nullopt},
       {"seven digits", "1234567", "1234567", "1234567"},
       {"seven full stops", ".......", ".......", "......."},
       {"thirty characters cut to 25", "abcdefghijklmnopqrstuvwxyz1234",

@@ -15,7 +15,8 @@ namespace {
 using namespace console::terminal;
 
 // A small terminal that understands what the writer may send: cursor
-// positioning, colour selection and UTF-8 text. Anything else is noted.
+// positioning, colour selection and UTF-8 text. Anything else is noted. Like
+// many terminals, it moves the cursor two cells across after ☺.
 class Replay {
  public:
   struct Shown {
@@ -91,7 +92,7 @@ class Replay {
       symbol = symbol << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
     if ((symbol >= 0x80 && symbol < 0xA0)) stray.push_back(symbol);
     cells[{column_, row_}] = {symbol, foreground_, background_};
-    ++column_;
+    column_ += symbol == U'☺' ? 2 : 1;
     return i + length;
   }
 
@@ -105,6 +106,15 @@ void ExpectSameScreens(const Replay& a, const Replay& b, int columns, int rows) 
     for (int column = 0; column < columns; ++column) {
       SCOPED_TRACE(testing::Message() << "cell " << column << "," << row);
       ASSERT_EQ(a.Look(column, row), b.Look(column, row));
+    }
+}
+
+// Every cell of `grid` shows its symbol where the writer placed the grid.
+void ExpectShowsSymbols(const Replay& replay, const CellGrid& grid, int column, int row) {
+  for (int y = 0; y < grid.rows; ++y)
+    for (int x = 0; x < grid.columns; ++x) {
+      SCOPED_TRACE(testing::Message() << "grid cell " << x << "," << y);
+      ASSERT_EQ(replay.Look(column + x, row + y).symbol, grid.At(x, y).symbol);
     }
 }
 
@@ -131,6 +141,7 @@ TEST(TerminalWriter, RedrawingOnlyChangesEndsLikeAFullDraw) {
     updated.Feed(writer.Write(grid));
     Replay fresh;
     fresh.Feed(CellWriter(ColourDepth::TrueColour, 3, 2).Write(grid));
+    ExpectShowsSymbols(fresh, grid, 3, 2);
     ExpectSameScreens(updated, fresh, 16, 8);
   }
   EXPECT_EQ(writer.Write(grid), "") << "an unchanged grid sends nothing";

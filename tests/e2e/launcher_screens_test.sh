@@ -10,6 +10,12 @@ type " a"
 wait pause
 type "\r "
 wait input
+# At the prompt only the space bar goes on: not letters, digits, Enter, Esc,
+# Backspace or Ctrl+C, nor an extended key whose scan code is the space's code.
+type "a1\r\e\b\x03"
+key Alt+D
+key F1
+wait input
 snapshot title.text
 type " "
 # Page 1.
