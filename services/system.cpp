@@ -76,8 +76,8 @@ void EndProgram() {
   Run().End(0, {});
 }
 
-void ReportError(int number, Where where) {
-  Run().Fail(ErrorNumber(number), where);
+void ReportError(ErrorNumber error, Where where) {
+  Run().Fail(error, where);
 }
 
 }  // namespace services::system

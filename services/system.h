@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/system/error_numbers.h"
+
 // The file, clock, hand-over and ending operations a program calls. A failing
 // operation shows the error report and ends the program; none returns an error.
 namespace services::system {
@@ -37,6 +39,6 @@ ClockReading ReadClock();
 [[noreturn]] void EndProgram();
 
 // Shows the error report at the cursor and ends the program with the error's status.
-[[noreturn]] void ReportError(int number, Where where = Where::current());
+[[noreturn]] void ReportError(ErrorNumber error, Where where = Where::current());
 
 }  // namespace services::system
