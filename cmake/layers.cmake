@@ -19,6 +19,8 @@ function(layer_library name)
   else()
     add_library(${name} STATIC ${LAYER_SOURCES})
   endif()
-  target_include_directories(${name} PUBLIC ${root})
+  # Installed, the headers of every layer stand under one include root.
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${root}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/${PROJECT_NAME}>)
   target_link_libraries(${name} PUBLIC ${LAYER_LINKS} PRIVATE ${LAYER_PRIVATE_LINKS})
 endfunction()

@@ -4,7 +4,9 @@
 
 #include "link/protocol.h"
 
-// The PC keyboard's codes that key records carry.
+// The PC keyboard's codes that key records carry. A program's key poll gives
+// a key with a character as that one code page 437 byte, and a key without
+// one as byte 0 followed by its scan code.
 namespace console::link {
 
 // The character codes of the keys that type a control character.

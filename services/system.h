@@ -16,8 +16,8 @@ using Where = std::source_location;
 // Call once, before any other operation.
 void StartProgram();
 
-// Sequential output to a file in the current directory. Every write reaches
-// the file at once.
+// Sequential output to a file in the current directory, which must be
+// writable. Every write reaches the file at once. Names and texts are bytes.
 void OpenForOutput(std::string_view name, int fileNumber, Where where = Where::current());
 void WriteString(int fileNumber, std::string_view text, Where where = Where::current());
 void WriteSeparator(int fileNumber, Where where = Where::current());
@@ -26,6 +26,9 @@ void EndRecord(int fileNumber, Where where = Where::current());
 void Close(int fileNumber, Where where = Where::current());
 
 // Date and time of day from one reading of the clock, so they always agree.
+// The clock ticks 1193180 / 65536 times a second, about 18.2, counted from
+// local midnight. A program that reads it is woken at each tick while it
+// waits for a key (see PollKey).
 struct ClockReading {
   std::string date;  // MM-DD-YYYY
   double seconds;    // since midnight: ticks times 65536 / 1193180

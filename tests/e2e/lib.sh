@@ -45,3 +45,12 @@ to_menu() {
   printf 'wait input\ntype " "\n%.0s' 1 2 3
   echo "wait input"
 }
+
+# choose_lesson LETTER NAME [SNAPSHOT]: script lines that choose a lesson as
+# NAME, wait for its module, take SNAPSHOT of its screen and end it with a key.
+choose_lesson() {
+  to_menu
+  printf 'type "%s"\nwait input\ntype "%s\\r"\nwait start\nwait input\n' "$1" "$2"
+  [ -z "${3:-}" ] || echo "snapshot $3"
+  printf 'key Enter\nwait end\n'
+}

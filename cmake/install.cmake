@@ -1,0 +1,45 @@
+# What `cmake --install` puts where: the programs, their parts, the run-time
+# for module writers (static libraries, headers, a pkg-config file and a CMake
+# package), the desktop entry with its icon, and the man pages.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS console lessons RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS launcher demo-module console-window
+  RUNTIME DESTINATION ${LESSONS_PARTS_DIR} LIBRARY DESTINATION ${LESSONS_PARTS_DIR})
+install(DIRECTORY ${LESSONS_BUILD_PARTS}/demo DESTINATION ${LESSONS_PARTS_DIR})
+
+set(runtime_libraries services services_screen services_system lessons_font lessons_link)
+install(TARGETS ${runtime_libraries} EXPORT lessons-targets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+foreach(folder link font services)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${PROJECT_NAME} FILES_MATCHING PATTERN "*.h")
+endforeach()
+install(EXPORT lessons-targets NAMESPACE lessons::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/${PROJECT_NAME})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/lessonsConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/lessonsConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/${PROJECT_NAME})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/lessonsConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/lessonsConfig.cmake
+  ${PROJECT_BINARY_DIR}/lessonsConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/${PROJECT_NAME})
+# The pkg-config file finds the installation from where it lies, so it may be moved.
+file(RELATIVE_PATH PC_PREFIX_FROM_PCFILEDIR /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/lessons.pc.in ${PROJECT_BINARY_DIR}/lessons.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/lessons.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(FILES ${PROJECT_SOURCE_DIR}/data/lessons.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${LESSONS_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+install(FILES ${LESSONS_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Installed under names of their own, beside other libraries.
+foreach(library ${runtime_libraries})
+  string(REGEX REPLACE "^(lessons_|services_?)" "" short ${library})
+  if(short STREQUAL "")
+    set(short services)
+  endif()
+  set_target_properties(${library} PROPERTIES OUTPUT_NAME lessons-${short})
+endforeach()

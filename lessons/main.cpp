@@ -1,0 +1,106 @@
+// The lessons command: makes or refreshes the student's own lesson folder,
+// links the module files of the shared lesson folder into it, and starts the
+// launcher there under the console.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lessons/options.h"
+#include "lessons/shared_folder.h"
+#include "lessons/student_folder.h"
+#include "link/places.h"
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kBadUsage = 2;
+
+int Fail(const std::string& message, int status = kFailed) {
+  std::fprintf(stderr, "lessons: %s\n", message.c_str());
+  return status;
+}
+
+std::optional<std::string> Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+std::optional<std::string> ReadText(const std::filesystem::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  if (!stream) return std::nullopt;
+  std::ostringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+// One line for the lessons that will not start, so a lab admin sees what to copy.
+void WarnOfMissing(const lessons::SharedFolder& shared, const lessons::Refreshed& refreshed) {
+  if (refreshed.missing.empty()) return;
+  std::string names;
+  for (const lessons::ModuleFile& module : refreshed.missing)
+    names += (names.empty() ? "" : ", ") + std::string(module.name) + " (" + module.letter + ")";
+  std::string line = "the shared lesson folder " + shared.folder.string() + " has no " + names +
+                     ": those choices will report error 53";
+  if (!refreshed.wrongCase.empty())
+    line += "; it holds " + refreshed.wrongCase.front() + ", but module file names are upper case";
+  std::fprintf(stderr, "lessons: %s\n", line.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto parsed = lessons::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (auto* error = std::get_if<std::string>(&parsed))
+    return Fail(*error + "\nTry 'lessons --help'.", kBadUsage);
+  const auto& options = std::get<lessons::Options>(parsed);
+  if (options.help) {
+    std::fputs(lessons::kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("lessons " LESSONS_VERSION);
+    return 0;
+  }
+
+  const lessons::Environment environment{
+      .shared = Variable("LESSONS_SHARED"),
+      .home = Variable("HOME"),
+      .configHome = Variable("XDG_CONFIG_HOME"),
+      .configDirs = Variable("XDG_CONFIG_DIRS"),
+      .dataHome = Variable("XDG_DATA_HOME"),
+  };
+  const std::filesystem::path programs = console::link::OwnFile().parent_path();
+  const std::filesystem::path parts =
+      (programs / console::link::PartsFromPrograms()).lexically_normal();
+  auto chosen = lessons::ChooseSharedFolder(options, environment, parts / "demo", ReadText);
+  if (auto* error = std::get_if<std::string>(&chosen)) return Fail(*error);
+  const auto& shared = std::get<lessons::SharedFolder>(chosen);
+
+  const auto student = lessons::StudentFolder(environment);
+  if (!student) return Fail("no lesson folder of your own: neither XDG_DATA_HOME nor HOME is set");
+  auto refreshed = lessons::RefreshStudentFolder(*student, shared);
+  if (auto* error = std::get_if<std::string>(&refreshed)) return Fail(*error);
+  WarnOfMissing(shared, std::get<lessons::Refreshed>(refreshed));
+
+  const std::filesystem::path console = programs / "console";
+  std::string launcher = (parts / "launcher").string();
+  if (::access(console.c_str(), X_OK) != 0 || ::access(launcher.c_str(), X_OK) != 0)
+    return Fail("cannot start the lessons: " + console.string() + " or " + launcher +
+                " is missing");
+  if (::fchdir(std::get<lessons::Refreshed>(refreshed).folder) != 0)
+    return Fail("cannot enter " + student->string() + ": " + std::strerror(errno));
+  std::vector<char*> arguments{const_cast<char*>("console")};
+  for (const std::string& option : options.consoleOptions)
+    arguments.push_back(const_cast<char*>(option.c_str()));
+  arguments.push_back(launcher.data());
+  arguments.push_back(nullptr);
+  ::execv(console.c_str(), arguments.data());
+  return Fail("cannot start " + console.string() + ": " + std::strerror(errno));
+}

@@ -1,0 +1,27 @@
+#include "lessons/options.h"
+
+namespace lessons {
+
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& arguments) {
+  Options options;
+  for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+    if (*argument == "--") {
+      options.consoleOptions.assign(argument + 1, arguments.end());
+      break;
+    }
+    if (*argument == "--help" || *argument == "-h") {
+      options.help = true;
+    } else if (*argument == "--version") {
+      options.version = true;
+    } else if (*argument == "--shared") {
+      if (++argument == arguments.end() || argument->empty())
+        return std::string("--shared needs a folder");
+      options.shared = *argument;
+    } else {
+      return "unknown option " + *argument;
+    }
+  }
+  return options;
+}
+
+}  // namespace lessons

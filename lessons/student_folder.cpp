@@ -1,0 +1,113 @@
+#include "lessons/student_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace lessons {
+namespace {
+
+constexpr const char* kFolderName = "lessons";
+
+std::string Failure(const std::string& what, const std::filesystem::path& path) {
+  return what + " " + path.string() + ": " + std::strerror(errno);
+}
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  return text;
+}
+
+// Replaces the entry `name` in `folder` by a link to `target` in one rename,
+// so a student never sees a half-made entry and no existing link is followed.
+bool Link(int folder, const std::filesystem::path& target, std::string_view name) {
+  const std::string temporary = "." + std::string(name) + ".new";
+  ::unlinkat(folder, temporary.c_str(), 0);
+  if (::symlinkat(target.c_str(), folder, temporary.c_str()) != 0) return false;
+  if (::renameat(folder, temporary.c_str(), folder, std::string(name).c_str()) == 0) return true;
+  const int error = errno;
+  ::unlinkat(folder, temporary.c_str(), 0);
+  errno = error;
+  return false;
+}
+
+void RemoveStaleLink(int folder, std::string_view name) {
+  struct stat entry {};
+  const std::string file(name);
+  if (::fstatat(folder, file.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode))
+    ::unlinkat(folder, file.c_str(), 0);
+}
+
+std::vector<std::string> NamedInOtherCase(const std::filesystem::path& shared,
+                                          const std::vector<ModuleFile>& missing) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(shared, error)) {
+    const std::string name = entry.path().filename().string();
+    for (const ModuleFile& module : missing)
+      if (Upper(name) == module.name) found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> StudentFolder(const Environment& environment) {
+  auto absolute = [](const std::optional<std::string>& folder) {
+    return folder && !folder->empty() && folder->front() == '/';
+  };
+  if (absolute(environment.dataHome))
+    return std::filesystem::path(*environment.dataHome) / kFolderName;
+  if (absolute(environment.home))
+    return std::filesystem::path(*environment.home) / ".local" / "share" / kFolderName;
+  return std::nullopt;
+}
+
+std::variant<Refreshed, std::string> RefreshStudentFolder(const std::filesystem::path& student,
+                                                          const SharedFolder& shared) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(shared.folder, error))
+    return "the shared lesson folder " + shared.folder.string() + " (from " + shared.chosenBy +
+           ") is not there";
+  Refreshed refreshed;
+  for (const ModuleFile& module : kModuleFiles)
+    if (!std::filesystem::exists(shared.folder / module.name, error))
+      refreshed.missing.push_back(module);
+  if (refreshed.missing.size() == kModuleFiles.size()) {
+    std::string message = "the shared lesson folder " + shared.folder.string() + " (from " +
+                          shared.chosenBy + ") holds none of the module files";
+    for (const ModuleFile& module : kModuleFiles) message += " " + std::string(module.name);
+    const auto others = NamedInOtherCase(shared.folder, refreshed.missing);
+    if (!others.empty())
+      message += "; it holds " + others.front() + ", but module file names are upper case";
+    return message;
+  }
+  refreshed.wrongCase = NamedInOtherCase(shared.folder, refreshed.missing);
+
+  std::filesystem::create_directories(student.parent_path(), error);
+  if (::mkdir(student.c_str(), 0700) != 0 && errno != EEXIST)
+    return Failure("cannot make your lesson folder", student);
+  refreshed.folder = ::open(student.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (refreshed.folder < 0) return Failure("cannot open your lesson folder", student);
+  for (const ModuleFile& module : kModuleFiles) {
+    const bool missing = std::any_of(refreshed.missing.begin(), refreshed.missing.end(),
+                                     [&](const ModuleFile& m) { return m.name == module.name; });
+    if (missing) {
+      RemoveStaleLink(refreshed.folder, module.name);
+    } else if (!Link(refreshed.folder, shared.folder / module.name, module.name)) {
+      const std::string message = Failure("cannot link", student / module.name);
+      ::close(refreshed.folder);
+      return message;
+    }
+  }
+  return refreshed;
+}
+
+}  // namespace lessons

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "lessons/module_files.h"
+#include "lessons/shared_folder.h"
+
+namespace lessons {
+
+// The student's own lesson folder: lessons/ in $XDG_DATA_HOME, or in
+// ~/.local/share where that is not set; none without an absolute home.
+std::optional<std::filesystem::path> StudentFolder(const Environment& environment);
+
+// What a refresh found missing in the shared folder.
+struct Refreshed {
+  int folder = -1;                     // the student's folder, open, to start the lessons in
+  std::vector<ModuleFile> missing;     // module files the shared folder does not hold
+  std::vector<std::string> wrongCase;  // its entries named like a missing one in other case
+};
+
+// Makes the student's folder where it is missing, readable by the student
+// alone, and links into it, under its fixed name, each module file that the
+// shared folder holds. A link of a module file the shared folder no longer
+// holds is removed; the lesson record and everything else stay. The error
+// names what is missing or what failed.
+std::variant<Refreshed, std::string> RefreshStudentFolder(const std::filesystem::path& student,
+                                                          const SharedFolder& shared);
+
+}  // namespace lessons

@@ -1,0 +1,55 @@
+# The lessons command: two students share one read-only lesson folder, each
+# gets a lesson folder and a record of their own, and the shared folder stays
+# as it was; a shared folder without module files is named in one clear line.
+source "$E2E_LIB"
+
+mkdir shared
+for name in "${ALL_MODULES[@]}"; do cp "$DEMO_MODULE" "shared/$name"; done
+chmod -R a-w shared
+listing() { (cd shared && ls -lA --time-style=full-iso . && stat -c %y . && md5sum -- *); }
+listing >shared.before
+
+# start_lessons STUDENT SCRIPT [lessons options...]: runs the lessons command as the student.
+start_lessons() {
+  local student=$1 script=$2
+  shift 2
+  status=0
+  HOME=$PWD/$student XDG_CONFIG_HOME=$PWD/$student/config "$LESSONS" "$@" -- --headless \
+    --script "$PWD/$script" --timeout 30 >console.out 2>console.err || status=$?
+}
+
+# Anna names the folder on the command line; Ben's configuration file names it.
+choose_lesson B annalindqvist "$PWD/anna.text" >anna.script
+start_lessons anna anna.script --shared shared
+expect_status 0
+mkdir -p ben/config/lessons
+printf '# the class of %s\nshared = %s\n' 2026 "$PWD/shared" >ben/config/lessons/lessons.conf
+choose_lesson E benfranks "$PWD/ben.text" >ben.script
+start_lessons ben ben.script
+expect_status 0
+
+expect_line anna.text 1 TELSIR.KVX
+expect_line ben.text 1 QUESTRAL.KVX
+for student in anna:ANNALINDQVIST:Osmosis ben:BENFRANKS:Compartments; do
+  IFS=: read -r folder name topic <<<"$student"
+  record=$(cat "$folder/.local/share/lessons/HAVRISK.DAT")
+  [[ $record == "\"$name\",\"03-14-1988\",\"$topic\","* ]] ||
+    fail "$folder's record is '$record'"
+  [ "$(stat -c %a "$folder/.local/share/lessons")" == 700 ] ||
+    fail "$folder's lesson folder is open to others"
+  [ "$(readlink "$folder/.local/share/lessons/TELSIR.KVX")" == "$PWD/shared/TELSIR.KVX" ] ||
+    fail "$folder's TELSIR.KVX is not a link to the shared one"
+done
+listing >shared.after
+expect_same shared.after shared.before
+
+# A folder with a lower-cased copy only: the line names the folder, what is
+# missing and why the copy does not count; nothing is started.
+mkdir lowered
+cp "$DEMO_MODULE" lowered/telsir.kvx
+start_lessons anna anna.script --shared lowered
+expect_status 1
+line=$(cat console.err)
+for part in "$PWD/lowered" "ORVANDE.KVX" "WODRINE.KVX" "telsir.kvx" "upper case"; do
+  [[ $line == *"$part"* ]] || fail "the message '$line' does not name $part"
+done

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "lessons/config_file.h"
+#include "lessons/shared_folder.h"
+#include "lessons/student_folder.h"
+#include "temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lessons::ConfigError;
+
+TEST(LessonsConfig, ParsesTheSharedFolderLine) {
+  struct Case {
+    const char* label;
+    const char* text;
+    std::optional<std::string> shared;
+    int errorLine;  // 0: no error
+  } cases[] = {
+      {"empty", "", std::nullopt, 0},
+      {"comments and blanks", "# a class\n\n   \n", std::nullopt, 0},
+      {"one line", "shared = /srv/lessons\n", "/srv/lessons", 0},
+      {"no blanks, no newline", "shared=/srv/a b", "/srv/a b", 0},
+      {"the last line wins", "shared = /a\nshared = /b\r\n", "/b", 0},
+      {"relative", "\nshared = lessons\n", std::nullopt, 2},
+      {"unknown key", "folder = /srv\n", std::nullopt, 1},
+      {"no equals sign", "# x\nshared /srv\n", std::nullopt, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto parsed = lessons::ParseConfig(c.text);
+    if (c.errorLine != 0) {
+      ASSERT_TRUE(std::holds_alternative<ConfigError>(parsed));
+      EXPECT_EQ(std::get<ConfigError>(parsed).line, c.errorLine);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::optional<std::string>>(parsed));
+      EXPECT_EQ(std::get<std::optional<std::string>>(parsed), c.shared);
+    }
+  }
+}
+
+TEST(LessonsSharedFolder, OptionThenVariableThenUserThenSystemConfigThenDemo) {
+  std::map<fs::path, std::string> files;
+  auto read = [&](const fs::path& file) -> std::optional<std::string> {
+    auto found = files.find(file);
+    return found == files.end() ? std::nullopt : std::optional(found->second);
+  };
+  lessons::Options options;
+  lessons::Environment environment{.home = "/home/anna", .configDirs = "relative:/etc/lab"};
+  auto chosen = [&] {
+    auto result = lessons::ChooseSharedFolder(options, environment, "/demo", read);
+    return std::get<lessons::SharedFolder>(result).folder.string();
+  };
+  EXPECT_EQ(chosen(), "/demo");
+  files["/etc/lab/lessons/lessons.conf"] = "shared = /srv/system\n";
+  EXPECT_EQ(chosen(), "/srv/system");
+  files["/home/anna/.config/lessons/lessons.conf"] = "shared = /srv/user\n";
+  EXPECT_EQ(chosen(), "/srv/user");
+  environment.shared = "/srv/variable";
+  EXPECT_EQ(chosen(), "/srv/variable");
+  options.shared = "/srv/option";
+  EXPECT_EQ(chosen(), "/srv/option");
+
+  options.shared.reset();
+  environment.shared.reset();
+  files["/home/anna/.config/lessons/lessons.conf"] = "shared: /srv\n";
+  auto bad = lessons::ChooseSharedFolder(options, environment, "/demo", read);
+  ASSERT_TRUE(std::holds_alternative<std::string>(bad));
+  EXPECT_EQ(std::get<std::string>(bad).find("/home/anna/.config/lessons/lessons.conf line 1"), 0u);
+}
+
+TEST(LessonsStudentFolder, FromTheDataHomeElseTheHome) {
+  EXPECT_EQ(lessons::StudentFolder({.home = "/home/ben", .dataHome = "/data"}), "/data/lessons");
+  EXPECT_EQ(lessons::StudentFolder({.home = "/home/ben", .dataHome = "data"}),
+            "/home/ben/.local/share/lessons");
+  EXPECT_EQ(lessons::StudentFolder({}), std::nullopt);
+}
+
+// A refresh links what the shared folder holds, removes links to what it no
+// longer holds, and keeps the record and the student's other files.
+TEST(LessonsStudentFolder, RefreshLinksWhatTheSharedFolderHolds) {
+  TempFolder temp;
+  const fs::path shared = temp.path() / "shared";
+  const fs::path student = temp.path() / "home" / "lessons";
+  fs::create_directories(shared);
+  fs::create_directories(student);
+  for (const char* name : {"ORVANDE.KVX", "TELSIR.KVX", "prandel.kvx"})
+    std::ofstream(shared / name);
+  std::ofstream(student / "HAVRISK.DAT") << "record";
+  std::ofstream(student / "ORVANDE.KVX") << "an old copy";
+  fs::create_symlink(shared / "MABRUNE.KVX", student / "MABRUNE.KVX");
+
+  auto result = lessons::RefreshStudentFolder(student, {shared, "--shared"});
+  ASSERT_TRUE(std::holds_alternative<lessons::Refreshed>(result));
+  auto& refreshed = std::get<lessons::Refreshed>(result);
+  ::close(refreshed.folder);
+  EXPECT_EQ(refreshed.missing.size(), 5u);
+  EXPECT_EQ(refreshed.wrongCase, std::vector<std::string>{"prandel.kvx"});
+  EXPECT_EQ(fs::read_symlink(student / "ORVANDE.KVX"), shared / "ORVANDE.KVX");
+  EXPECT_EQ(fs::read_symlink(student / "TELSIR.KVX"), shared / "TELSIR.KVX");
+  EXPECT_FALSE(fs::is_symlink(student / "MABRUNE.KVX"));
+  EXPECT_FALSE(fs::exists(student / "PRANDEL.KVX"));
+  std::ifstream record(student / "HAVRISK.DAT");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(record), {}), "record");
+  EXPECT_EQ(std::distance(fs::directory_iterator(student), fs::directory_iterator()), 3);
+}
+
+TEST(LessonsStudentFolder, NoModuleFileOrNoFolderIsAnError) {
+  TempFolder temp;
+  fs::create_directories("empty");
+  auto none = lessons::RefreshStudentFolder(temp.path() / "student", {temp.path() / "empty", "x"});
+  ASSERT_TRUE(std::holds_alternative<std::string>(none));
+  EXPECT_NE(std::get<std::string>(none).find("holds none of the module files ORVANDE.KVX"),
+            std::string::npos);
+  auto gone = lessons::RefreshStudentFolder(temp.path() / "student", {temp.path() / "gone", "x"});
+  ASSERT_TRUE(std::holds_alternative<std::string>(gone));
+  EXPECT_NE(std::get<std::string>(gone).find("is not there"), std::string::npos);
+  EXPECT_FALSE(fs::exists(temp.path() / "student"));
+}
+
+}  // namespace
