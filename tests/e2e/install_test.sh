@@ -1,7 +1,8 @@
 # An installation into a temporary prefix, moved elsewhere, runs with the build
 # and source trees out of reach: the lessons command chooses a lesson headless,
-# the launcher on its own finds its console, and the example module of the
-# module writer's guide builds against it with pkg-config and with CMake.
+# the launcher on its own finds its console, the example module of the module
+# writer's guide builds against it with pkg-config and with CMake, and a
+# window wanted without the window module is said in one line.
 source "$E2E_LIB"
 
 cmake --install "$BUILD_DIR" --prefix "$PWD/first" >/dev/null
@@ -30,12 +31,16 @@ status cmake -S . -B hello-build -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_FLAGS="$MODULE_FLAGS" >cmake.status
 status cmake --build hello-build >>cmake.status
 status "$prefix/bin/console" --headless --script hello.script --timeout 30 ./HELLO >hello.status
+rm "$prefix/libexec/lessons/console-window.so"
+DISPLAY=:0 "$prefix/bin/console" --timeout 10 "$prefix/libexec/lessons/launcher" </dev/null \
+  >/dev/null 2>nowindow.err
+exit 0
 EOF_STEPS
 
 # Out of reach: empty file systems over both trees, where this system allows it.
 if unshare --mount true 2>/dev/null; then
   unshare --mount bash -c 'mount -t tmpfs none "$1" && mount -t tmpfs none "$2" && bash steps.sh "$3"' \
-    _ "$BUILD_DIR" "$SOURCE_DIR" "$prefix"
+    _ "$BUILD_DIR" "$SOURCE_DIR" "$prefix" || fail "cannot hide the build and source trees"
 else
   echo "note: cannot hide the build tree here; running beside it" >&2
   bash steps.sh "$prefix"
@@ -54,3 +59,5 @@ grep -q "cannot start the console" alone.err && fail "the launcher did not find 
 [ -x hello-build/hello ] || fail "CMake built no example"
 [ "$(cat hello.status)" == 0 ] || fail "the example exited $(cat hello.status): $(cat steps.err)"
 expect_line hello.text 12 "Hello, JOHNSMITH."
+[ "$(grep -c "window module $prefix/libexec/lessons/console-window.so is missing" nowindow.err)" == 1 ] ||
+  fail "no line of the missing window module: $(cat nowindow.err)"
