@@ -38,15 +38,17 @@ enum class Request : std::uint8_t {
   Pause,         // value: ticks to wait
   Beep,
   Idle,  // the keyboard is empty; wait for the next key or tick
-  End,   // value: exit status; text: the error report, if any
+  End,   // value: exit status; text: the error report, if any; sentence: what it means
 };
 
 inline constexpr std::size_t kTextSize = 200;
+inline constexpr std::size_t kSentenceSize = 400;
 
 struct RequestMessage {
   Request kind = Request::Attach;
   std::uint32_t value = 0;
   std::array<char, kTextSize> text{};
+  std::array<char, kSentenceSize> sentence{};  // the plain words that go with an error report
 };
 
 // A reply's status: done, or the error number the program reports for the failed request.

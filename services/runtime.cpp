@@ -74,12 +74,14 @@ void Runtime::Changed() {
   video_->changes.fetch_add(1, std::memory_order_release);
 }
 
-link::Reply Runtime::Call(link::Request request, std::uint32_t value, std::string_view text) {
+link::Reply Runtime::Call(link::Request request, std::uint32_t value, std::string_view text,
+                          std::string_view sentence) {
   if (request != link::Request::Idle) lastPollEmpty_ = false;
   link::RequestMessage message;
   message.kind = request;
   message.value = value;
   text.copy(message.text.data(), message.text.size() - 1);
+  sentence.copy(message.sentence.data(), message.sentence.size() - 1);
   link::Reply reply;
   if (!link::Call(link_.control, message, reply)) ConsoleGone();
   return reply;
@@ -105,18 +107,19 @@ std::string Runtime::PollKey() {
   return key.value_or(std::string{});
 }
 
-void Runtime::Fail(system::ErrorNumber error, std::source_location where) {
+void Runtime::Fail(system::ErrorNumber error, std::source_location where, system::FailedStep step,
+                   std::string_view file) {
   if (text_.column() != 1) text_.EndOfLine();
   std::string report = system::ErrorReportText(error, static_cast<int>(where.line()));
   text_.Print(report);
   Changed();
-  End(system::ExitStatusFor(error), report);
+  End(system::ExitStatusFor(error), report, system::FailureSentence(error, step, file));
 }
 
-void Runtime::End(int status, std::string_view report) {
+void Runtime::End(int status, std::string_view report, std::string_view sentence) {
   files_.CloseAll();
   std::fflush(nullptr);
-  Call(link::Request::End, static_cast<std::uint32_t>(status), report);
+  Call(link::Request::End, static_cast<std::uint32_t>(status), report, sentence);
   std::exit(status);
 }
 

@@ -9,6 +9,7 @@
 #include "services/screen/painter.h"
 #include "services/screen/text_screen.h"
 #include "services/system/error_numbers.h"
+#include "services/system/failure_sentence.h"
 #include "services/system/output_files.h"
 
 namespace services {
@@ -30,12 +31,17 @@ class Runtime {
 
   // Tells the host the picture changed.
   void Changed();
-  link::Reply Call(link::Request request, std::uint32_t value = 0, std::string_view text = {});
+  link::Reply Call(link::Request request, std::uint32_t value = 0, std::string_view text = {},
+                   std::string_view sentence = {});
   // One key string; on an empty keyboard polled again and again, waits for the host.
   std::string PollKey();
 
-  [[noreturn]] void Fail(system::ErrorNumber error, std::source_location where);
-  [[noreturn]] void End(int status, std::string_view report);
+  // Shows the error report and ends the program; the console gets the sentence
+  // about it too, which names `file` where the step had one.
+  [[noreturn]] void Fail(system::ErrorNumber error, std::source_location where,
+                         system::FailedStep step = system::FailedStep::Operation,
+                         std::string_view file = {});
+  [[noreturn]] void End(int status, std::string_view report = {}, std::string_view sentence = {});
 
  private:
   Runtime(link::Descriptors link, link::VideoMemory* video);

@@ -21,15 +21,16 @@ void ClearAndHome() {
 }
 
 // Ends the program with the host's error number when the request failed.
-void Check(const link::Reply& reply, Where where) {
+void Check(const link::Reply& reply, Where where,
+           system::FailedStep step = system::FailedStep::Operation) {
   if (reply.status != link::Status::Done)
-    Run().Fail(system::ErrorNumber(static_cast<int>(reply.status)), where);
+    Run().Fail(system::ErrorNumber(static_cast<int>(reply.status)), where, step);
 }
 
 }  // namespace
 
 void SetGraphicsMode(Where where) {
-  Check(Run().Call(link::Request::GraphicsMode), where);
+  Check(Run().Call(link::Request::GraphicsMode), where, system::FailedStep::GraphicsMode);
   ClearAndHome();
 }
 

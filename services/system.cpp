@@ -21,8 +21,8 @@ Runtime& Run() {
   return Runtime::Get();
 }
 
-void Check(ErrorNumber error, Where where) {
-  if (error) Run().Fail(error, where);
+void CheckFile(ErrorNumber error, int fileNumber, Where where) {
+  if (error) Run().Fail(error, where, FailedStep::OutputFile, Run().files().NameOf(fileNumber));
 }
 
 }  // namespace
@@ -32,27 +32,28 @@ void StartProgram() {
 }
 
 void OpenForOutput(std::string_view name, int fileNumber, Where where) {
-  Check(Run().files().Open(std::string(name), fileNumber), where);
+  ErrorNumber error = Run().files().Open(std::string(name), fileNumber);
+  if (error) Run().Fail(error, where, FailedStep::OutputFile, name);
 }
 
 void WriteString(int fileNumber, std::string_view text, Where where) {
-  Check(Run().files().Write(fileNumber, "\"" + std::string(text) + "\""), where);
+  CheckFile(Run().files().Write(fileNumber, "\"" + std::string(text) + "\""), fileNumber, where);
 }
 
 void WriteSeparator(int fileNumber, Where where) {
-  Check(Run().files().Write(fileNumber, ","), where);
+  CheckFile(Run().files().Write(fileNumber, ","), fileNumber, where);
 }
 
 void WriteNumber(int fileNumber, double value, Where where) {
-  Check(Run().files().Write(fileNumber, NumberDigits(value)), where);
+  CheckFile(Run().files().Write(fileNumber, NumberDigits(value)), fileNumber, where);
 }
 
 void EndRecord(int fileNumber, Where where) {
-  Check(Run().files().Write(fileNumber, "\r\n"), where);
+  CheckFile(Run().files().Write(fileNumber, "\r\n"), fileNumber, where);
 }
 
 void Close(int fileNumber, Where where) {
-  Check(Run().files().Close(fileNumber), where);
+  CheckFile(Run().files().Close(fileNumber), fileNumber, where);
 }
 
 ClockReading ReadClock() {
@@ -62,18 +63,19 @@ ClockReading ReadClock() {
 
 void HandOver(std::string_view fileName, Where where) {
   std::string name(fileName);
-  Check(CheckModule(name), where);
+  if (ErrorNumber error = CheckModule(name)) Run().Fail(error, where, FailedStep::Module, name);
   Run().files().CloseAll();
   std::fflush(nullptr);
   // Only the current directory: a name without a slash is never looked up on a search path.
   std::string path = "./" + name;
   char* argv[] = {name.data(), nullptr};
   ::execve(path.c_str(), argv, environ);
-  Run().Fail(ErrorNumberFor(console::link::SystemError::Last("execve"), FileStep::Load), where);
+  Run().Fail(ErrorNumberFor(console::link::SystemError::Last("execve"), FileStep::Load), where,
+             FailedStep::Module, name);
 }
 
 void EndProgram() {
-  Run().End(0, {});
+  Run().End(0);
 }
 
 void ReportError(ErrorNumber error, Where where) {

@@ -86,7 +86,8 @@ TEST(Runtime, AFailingCallReportsAtTheCursorEndsWithItsNumberAndRepeatsOnStderr)
   EXPECT_EQ(status, 5);
   EXPECT_EQ(Line(Contents("end.text"), 1), "Some text");
   EXPECT_EQ(Line(Contents("end.text"), 2) + " ", report);
-  EXPECT_EQ(Contents("stderr.txt"), report + "\n");
+  EXPECT_EQ(Contents("stderr.txt"),
+            report + "\nThe program gave a screen or file operation a value it cannot use.\n");
 }
 
 TEST(Runtime, HandOverToAMissingFileIsErrorFiftyThree) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/protocol.h"
@@ -12,6 +13,9 @@
 // What the console host needs from a display and keyboard: a desktop window,
 // the terminal, or nothing at all (headless).
 namespace console {
+
+// What a backend that waits for the user adds to the sentence about a failure.
+inline constexpr std::string_view kPressKeyToClose = "Press a key to close.";
 
 struct Input {
   std::vector<link::KeyRecord> keys;  // in the order typed
@@ -34,6 +38,10 @@ class Backend {
   // something; adds what the user did to `input`.
   virtual void Wait(std::span<const int> watch, std::chrono::milliseconds timeout,
                     Input& input) = 0;
+  // Keeps the last picture in view with the console's own line about a failure
+  // at the bottom, until the next Wait sees a key or the user closing. False
+  // where nobody would see it: the run then ends at once.
+  virtual bool ShowFailure(std::string_view /*sentence*/) { return false; }
   // True when programs' stdout and stderr must be held back until the display
   // is restored, because the backend draws on the terminal.
   virtual bool OwnsTerminal() const { return false; }

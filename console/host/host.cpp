@@ -22,6 +22,9 @@ namespace {
 using std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// For a report that came without its sentence.
+constexpr const char* kNoSentence = "The program stopped with an error.";
+constexpr auto kHoldWake = std::chrono::hours(1);
 constexpr auto kFrame = std::chrono::microseconds(16667);
 constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
@@ -237,6 +240,7 @@ void Host::HandleRequests() {
       continue;
     }
     request.text.back() = '\0';
+    request.sentence.back() = '\0';
     Handle(request);
   }
 }
@@ -281,6 +285,7 @@ void Host::Handle(const link::RequestMessage& request) {
       programEnded_ = true;
       status_ = static_cast<int>(request.value);
       report_ = request.text.data();
+      sentence_ = request.sentence.data();
       StopAt({StopKind::End});
       return;
   }
@@ -363,11 +368,36 @@ void Host::ShowIfChanged() {
   backend_.Show(video_->pixels);
 }
 
+// The last picture, the report on it and the sentence stay in view until a key,
+// the user closing, a signal or the run's timeout.
+void Host::HoldFailure() {
+  if (report_.empty() || !message_.empty()) return;
+  if (video_->mode.load() == link::DisplayMode::Graphics) backend_.Show(video_->pixels);
+  if (!backend_.ShowFailure(sentence_.empty() ? kNoSentence : sentence_)) return;
+  while (true) {
+    auto timeout =
+        wallDeadline_
+            ? std::chrono::ceil<std::chrono::milliseconds>(*wallDeadline_ - steady_clock::now())
+            : std::chrono::milliseconds(kHoldWake);
+    Input input;
+    std::array<int, 1> watch = {signalPipe[0]};
+    backend_.Wait(watch, std::max(timeout, 0ms), input);
+    if (int signal = caughtSignal) {
+      status_ = 128 + signal;
+      return;
+    }
+    if (input.quit || !input.keys.empty()) return;
+    if (wallDeadline_ && steady_clock::now() >= *wallDeadline_) return;
+  }
+}
+
 int Host::Finish() {
+  HoldFailure();
   backend_.RestoreDisplay();
   CopyOut(stdoutCopy_, STDOUT_FILENO);
   CopyOut(stderrCopy_, STDERR_FILENO);
   if (!report_.empty()) WriteLine(STDERR_FILENO, report_);
+  if (!report_.empty()) WriteLine(STDERR_FILENO, sentence_.empty() ? kNoSentence : sentence_);
   if (!message_.empty()) WriteLine(STDERR_FILENO, "console: " + message_);
   return status_;
 }

@@ -54,6 +54,7 @@ class Host : private Console {
   void ShowIfChanged();
   std::chrono::steady_clock::time_point NextWake() const;
   bool ControlReadable() const;
+  void HoldFailure();
   int Finish();
 
   // Console, for the director.
@@ -74,8 +75,9 @@ class Host : private Console {
   bool ended_ = false;
   bool programEnded_ = false;  // it sent its end request
   int status_ = 0;
-  std::string report_;   // the program's error report
-  std::string message_;  // the console's own reason for ending the run
+  std::string report_;    // the program's error report
+  std::string sentence_;  // what the report means, in plain words
+  std::string message_;   // the console's own reason for ending the run
   std::uint32_t shownChanges_ = 0;
   std::chrono::steady_clock::time_point lastShown_{};
   std::optional<std::chrono::steady_clock::time_point> wallDeadline_;

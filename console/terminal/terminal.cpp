@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "console/common/wrap.h"
 #include "console/terminal/keys.h"
 #include "console/terminal/probe.h"
 #include "console/terminal/tty.h"
@@ -54,6 +55,7 @@ class Terminal final : public Backend {
   void Show(const link::Pixels& pixels) override;
   void Beep() override { Send("\a"); }
   void Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input) override;
+  bool ShowFailure(std::string_view sentence) override;
   bool OwnsTerminal() const override { return true; }
 
  private:
@@ -61,6 +63,7 @@ class Terminal final : public Backend {
   void ReleaseResizes();
   void Probe();
   void Redraw();
+  void DrawFailure();
   void Send(std::string_view bytes);
   void ReadKeys(Input& input);
   std::chrono::milliseconds UntilEscapeTimeout() const;
@@ -72,6 +75,7 @@ class Terminal final : public Backend {
   std::optional<Replies> replies_;
   std::unique_ptr<View> view_;
   link::Pixels picture_{};
+  std::string failure_;  // the console's line about a failure, shown under the picture
   bool graphics_ = false;
   bool gone_ = false;  // the terminal hung up
   bool resizesCaught_ = false;
@@ -141,6 +145,26 @@ void Terminal::Redraw() {
   view_ = MakeView(ChooseDisplay(*replies_, environment_, size), size);
   Send(kClear);
   Send(view_->Draw(picture_));
+  DrawFailure();
+}
+
+bool Terminal::ShowFailure(std::string_view sentence) {
+  if (!graphics_ || gone_) return false;
+  failure_ = std::string(sentence) + " " + std::string(kPressKeyToClose);
+  DrawFailure();
+  return !gone_;
+}
+
+// On the last rows of the terminal, over whatever the picture left there.
+void Terminal::DrawFailure() {
+  if (failure_.empty()) return;
+  WindowSize size = tty_->Size();
+  auto lines = WrapWords(failure_, static_cast<std::size_t>(std::max(size.columns, 1)));
+  int row = std::max(size.rows - static_cast<int>(lines.size()), 0);
+  std::string out = "\x1b[0m";
+  for (const std::string& line : lines)
+    out += "\x1b[" + std::to_string(++row) + ";1H\x1b[2K" + line;
+  Send(out);
 }
 
 void Terminal::Show(const link::Pixels& pixels) {

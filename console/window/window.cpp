@@ -10,18 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "console/common/utf8.h"
+#include "console/common/wrap.h"
 #include "console/host/backend.h"
 #include "console/host/backend_module.h"
 #include "console/window/beep.h"
 #include "console/window/keys.h"
 #include "console/window/scale.h"
 #include "console/window/watch.h"
+#include "font/font.h"
 #include "link/palette.h"
 
 namespace console {
 namespace {
 
 constexpr const char* kTitle = "Lessons";
+// From this window width the console's own text is drawn two pixels to a font pixel.
+constexpr int kLargeTextWidth = 640;
 
 // The four colours, as 0xRRGGBB.
 constexpr std::array<Uint32, 4> kPalette = [] {
@@ -48,6 +53,21 @@ bool AnyReadable(std::span<const int> fds, std::chrono::milliseconds timeout) {
   return ::poll(polled.data(), polled.size(), wait) > 0;
 }
 
+// The rectangles of the lit pixels of `text` in the 8 x 8 font, `scale` window
+// pixels to a font pixel, from (x, y).
+void AddTextRects(std::string_view text, int x, int y, int scale, std::vector<SDL_Rect>& rects) {
+  for (std::size_t i = 0; i < text.size();) {
+    auto character = NextUtf8(text, i);
+    if (!character) continue;
+    const font::Glyph& glyph = font::GlyphFor(font::FromUnicode(*character).value_or('?'));
+    for (int row = 0; row < 8; ++row)
+      for (int column = 0; column < 8; ++column)
+        if (glyph[static_cast<std::size_t>(row)] & (0x80 >> column))
+          rects.push_back({x + column * scale, y + row * scale, scale, scale});
+    x += 8 * scale;
+  }
+}
+
 KeyEvent KeyEventOf(const SDL_KeyboardEvent& key) {
   return {key.keysym.scancode, key.keysym.sym, key.keysym.mod};
 }
@@ -65,6 +85,7 @@ class OpenWindow {
   void Show(const link::Pixels& pixels);
   void Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input);
   void Beep() { beeper_.Beep(); }
+  void ShowFailure(std::string_view line);
 
  private:
   OpenWindow() = default;
@@ -72,13 +93,15 @@ class OpenWindow {
   void Handle(const SDL_Event& event, Input& input);
   void HandleKey(const SDL_KeyboardEvent& key, Input& input);
   void Redraw();
+  void DrawFailure(int width, int height);
   void ToggleFullscreen();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::vector<Uint32> picture_ = std::vector<Uint32>(link::kWidth * link::kHeight);
-  Size windowed_;  // the size to go back to from full screen
+  Size windowed_;        // the size to go back to from full screen
+  std::string failure_;  // the console's line about a failure, shown at the bottom
   Uint32 wakeEvent_ = 0;
   std::unique_ptr<DescriptorWatch> watch_;
   KeyTranslator keys_;
@@ -155,7 +178,33 @@ void OpenWindow::Redraw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
+  DrawFailure(width, height);
   SDL_RenderPresent(renderer_);
+}
+
+void OpenWindow::ShowFailure(std::string_view line) {
+  failure_ = line;
+  Redraw();
+}
+
+// White on a black band across the bottom, over the picture where no border is left.
+void OpenWindow::DrawFailure(int width, int height) {
+  if (failure_.empty()) return;
+  int scale = width >= kLargeTextWidth ? 2 : 1;
+  int cell = 8 * scale;
+  auto lines = WrapWords(failure_, static_cast<std::size_t>(std::max(width / cell - 2, 1)));
+  int band = (static_cast<int>(lines.size()) + 1) * cell;
+  int y = height - band + cell / 2;
+  std::vector<SDL_Rect> lit;
+  for (const std::string& text : lines) {
+    AddTextRects(text, cell, y, scale, lit);
+    y += cell;
+  }
+  SDL_Rect under{0, height - band, width, band};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderFillRect(renderer_, &under);
+  SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+  SDL_RenderFillRects(renderer_, lit.data(), static_cast<int>(lit.size()));
 }
 
 void OpenWindow::Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input) {
@@ -252,6 +301,11 @@ class Window : public Backend {
   }
   void Beep() override {
     if (open_) open_->Beep();
+  }
+  bool ShowFailure(std::string_view sentence) override {
+    if (!open_) return false;
+    open_->ShowFailure(std::string(sentence) + " " + std::string(kPressKeyToClose));
+    return true;
   }
   void Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input) override {
     if (open_)

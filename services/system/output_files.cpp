@@ -26,6 +26,7 @@ ErrorNumber OutputFiles::Open(const std::string& name, int fileNumber) {
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return ErrorNumberFor(SystemError::Last("open"), FileStep::Create);
   *handle = fd;
+  names_[static_cast<std::size_t>(fileNumber)] = name;
   return kNoError;
 }
 
@@ -49,6 +50,11 @@ ErrorNumber OutputFiles::Close(int fileNumber) {
   if (::close(fd) != 0 && errno != EINTR)
     return ErrorNumberFor(SystemError::Last("close"), FileStep::Close);
   return kNoError;
+}
+
+std::string OutputFiles::NameOf(int fileNumber) const {
+  if (fileNumber < 1 || fileNumber > kMaxFileNumber) return {};
+  return names_[static_cast<std::size_t>(fileNumber)];
 }
 
 void OutputFiles::CloseAll() {

@@ -25,11 +25,15 @@ class OutputFiles {
   ErrorNumber Write(int fileNumber, std::string_view bytes);
   ErrorNumber Close(int fileNumber);
   void CloseAll();
+  // The name the file of that number was last opened with, kept after closing
+  // so that a failed close can name it; empty where none was.
+  std::string NameOf(int fileNumber) const;
 
  private:
   int* Handle(int fileNumber);
 
   std::array<int, kMaxFileNumber + 1> handles_;
+  std::array<std::string, kMaxFileNumber + 1> names_;
 };
 
 }  // namespace services::system

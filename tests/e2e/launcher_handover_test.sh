@@ -55,6 +55,10 @@ expect_status 53
 grep -q '^"JOHNSMITH","03-14-1988","Capillaries",' HAVRISK.DAT || fail "record $(cat HAVRISK.DAT)"
 expect_line end.text 3 "What is your name ? JOHNSMITH"
 grep -q '^Error 53 ' <(sed -n 4p end.text) || fail "no error 53 below the name: $(cat end.text)"
+# The report on stderr, then what it means; the headless run does not wait for a key.
+printf 'Error 53  at pgm-ctr: %s\nThe lesson file MABRUNE.KVX is missing from this folder.\n' \
+  "$(sed -n 4p end.text | sed 's/^Error 53  at pgm-ctr: //; s/ *$//') " >err.want
+expect_same console.err err.want
 cd ..
 
 # The hidden key without the inspection module: error 53 under the menu, no name
