@@ -18,6 +18,11 @@ run_headless() {
   "$CONSOLE" --headless --script "$script" --timeout 30 "$@" ./launcher >console.out 2>console.err || status=$?
 }
 
+# SDL opens libdbus and, on purpose, leaves its global state for the program to
+# free; the leak checker of a sanitizer build is told so.
+printf 'leak:libdbus-1.so\n' >leaks.suppressed
+export LSAN_OPTIONS="suppressions=$PWD/leaks.suppressed:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -132,14 +132,9 @@ DISPLAY=":$(head -1 display.number)"
 export DISPLAY
 python3 x11.py bind ediaeresis udiaeresis eacute
 
-# SDL 2.26 opens libdbus and, on purpose, leaves its global state for the
-# program to free; the leak checker of a sanitizer build is told so.
-printf 'leak:libdbus-1.so\n' >leaks.suppressed
-
 # start_window: runs ./launcher in a window; sets $console_pid and $window.
 start_window() {
-  LSAN_OPTIONS="suppressions=$PWD/leaks.suppressed:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-    "$CONSOLE" --window --timeout 60 ./launcher >console.out 2>console.err &
+  "$CONSOLE" --window --timeout 60 ./launcher >console.out 2>console.err &
   console_pid=$!
   window=$(timeout 20 xdotool search --sync --name '^Lessons$' | head -1) ||
     fail "no window appeared; stderr: $(cat console.err)"

@@ -17,10 +17,6 @@ start_xvfb() {
   unset WAYLAND_DISPLAY
   DISPLAY=":$(head -1 display.number)"
   export DISPLAY
-  # SDL opens libdbus and, on purpose, leaves its global state for the program
-  # to free; the leak checker of a sanitizer build is told so.
-  printf 'leak:libdbus-1.so\n' >leaks.suppressed
-  export LSAN_OPTIONS="suppressions=$PWD/leaks.suppressed:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 }
 
 console_pid=
