@@ -27,7 +27,9 @@ BackendResult MakeBackend(BackendKind kind) {
   if (HasGraphicalDisplay()) std::fprintf(stderr, "console: %s\n", window.error().c_str());
   if (::isatty(STDOUT_FILENO))
     if (auto terminal = MakeTerminalBackend()) return terminal;
-  return MakeNoDisplayBackend();
+  return std::string(
+      "there is no terminal and no graphical display to show the lessons on; "
+      "try 'console --terminal' in a terminal, or 'console --headless'");
 }
 
 }  // namespace console

@@ -38,7 +38,7 @@ const char* const kUsage =
     "  -h, --help, --version\n"
     "\n"
     "Without a choice the console opens a window where a graphical display can be reached,\n"
-    "else it uses the terminal.\n"
+    "else it uses the terminal where standard output is one.\n"
     "\n"
     "Keys of the console itself: Alt+Enter toggles full screen in the window; closing the\n"
     "window or Alt+F4 ends the run.\n";

@@ -21,18 +21,10 @@ class Headless : public Backend {
   }
 };
 
-class NoDisplay : public Headless {
- public:
-  bool EnterGraphicsMode() override { return false; }
-};
-
 }  // namespace
 
 std::unique_ptr<Backend> MakeHeadlessBackend() {
   return std::make_unique<Headless>();
-}
-std::unique_ptr<Backend> MakeNoDisplayBackend() {
-  return std::make_unique<NoDisplay>();
 }
 
 }  // namespace console

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,33 @@ void SetHints() {
   // The software renderer draws straight into the window, without a graphics driver.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+}
+
+// Starts SDL's video on a driver that shows a window to someone; the reason, in
+// one line, where there is none. SDL falls back to drivers that draw nowhere
+// (offscreen, dummy), and a run on one of them would wait for keys nobody can type.
+std::optional<std::string> StartVideo() {
+  static constexpr std::string_view kRealDrivers[] = {"x11", "wayland", "kmsdrm"};
+  SetHints();
+  // Only the displays the environment names, so no library prints its own
+  // complaint about one that is not there; SDL_VIDEODRIVER still wins.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland != '\0' ? "wayland,x11" : "x11");
+  std::string why;
+  const char* display = std::getenv("DISPLAY");
+  std::string named = display != nullptr && *display != '\0' ? std::string(" ") + display : "";
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    why = "cannot open the graphical display" + named + ": " + SDL_GetError();
+  } else {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string_view name = driver != nullptr ? driver : "";
+    if (std::find(std::begin(kRealDrivers), std::end(kRealDrivers), name) != std::end(kRealDrivers))
+      return std::nullopt;
+    why = "cannot open the graphical display" + named + ": only SDL's \"" + std::string(name) +
+          "\" video driver started, which shows nothing";
+  }
+  SDL_Quit();
+  return why;
 }
 
 // Waits up to `timeout` for one of `fds` to be readable; true when one is.
@@ -109,12 +137,7 @@ class OpenWindow {
 };
 
 link::Result<std::unique_ptr<OpenWindow>, std::string> OpenWindow::Open() {
-  SetHints();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::string why = std::string("cannot open a window: ") + SDL_GetError();
-    SDL_Quit();
-    return why;
-  }
+  if (auto why = StartVideo()) return *why;
   std::unique_ptr<OpenWindow> open(new OpenWindow);
   if (auto created = open->Create(); !created) return created.error();
   return open;
@@ -325,12 +348,7 @@ class Window : public Backend {
 console::BackendResult MakeWindowBackendInModule() {
   // A first look only: the window itself opens with the graphics mode, after
   // the host has started the program.
-  console::SetHints();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::string why = std::string("cannot open the graphical display: ") + SDL_GetError();
-    SDL_Quit();
-    return why;
-  }
+  if (auto why = console::StartVideo()) return *why;
   SDL_Quit();
   return std::unique_ptr<console::Backend>(std::make_unique<console::Window>());
 }

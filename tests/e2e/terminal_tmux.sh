@@ -6,14 +6,17 @@ tmux_run() {
   env -u TMUX tmux -S "$PWD/tmux.socket" -f /dev/null "$@"
 }
 
-# start_in_tmux COLUMNS ROWS: runs ./launcher under the terminal console in a new
-# session of that size. The pane's shell notes the terminal's modes before and
-# after, the console's exit status, and its own process id, then stays open.
+# start_in_tmux COLUMNS ROWS [CONSOLE_OPTIONS...]: runs ./launcher under the
+# console with those options (else --terminal) in a new session of that size.
+# The pane's shell notes the terminal's modes before and after, the console's
+# exit status, and its own process id, then stays open.
 start_in_tmux() {
+  local options=--terminal
+  [ $# -lt 3 ] || options="${*:3}"
   cat >run.sh <<EOF_RUN
 echo \$\$ >shell.pid
 stty -g >stty.before
-"$CONSOLE" --terminal ./launcher 2>console.err
+"$CONSOLE" $options ./launcher 2>console.err
 echo \$? >status
 stty -g >stty.after
 exec sleep 600
