@@ -41,7 +41,8 @@ const char* const kUsage =
     "else it uses the terminal where standard output is one.\n"
     "\n"
     "Keys of the console itself: Alt+Enter toggles full screen in the window; closing the\n"
-    "window or Alt+F4 ends the run.\n";
+    "window or Alt+F4 ends the run. In the terminal, Ctrl+C pressed twice within a second\n"
+    "ends the run with status 130; pressed once, it reaches the program as code 3.\n";
 
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& arguments) {
   Options options;

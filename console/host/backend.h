@@ -20,6 +20,7 @@ inline constexpr std::string_view kPressKeyToClose = "Press a key to close.";
 struct Input {
   std::vector<link::KeyRecord> keys;  // in the order typed
   bool quit = false;                  // the user closed the window or the terminal went away
+  bool interrupted = false;           // the user asked to end the run at once
 };
 
 class Backend {

@@ -12,6 +12,7 @@ enum class ExitStatus : int {
   TimedOut = 124,            // --timeout ran out
   ProgramNotRunnable = 126,  // the program file exists but cannot be run
   ProgramNotFound = 127,
+  Interrupted = 130,  // the user's quit gesture, as for Ctrl+C in a shell
 };
 
 inline constexpr int kSignalStatusBase = 128;

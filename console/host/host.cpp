@@ -175,6 +175,10 @@ int Host::Loop() {
       EndRun(kSignalStatusBase + signal, std::string("stopped by signal ") + ::strsignal(signal));
       break;
     }
+    if (input.interrupted) {
+      EndRun(StatusCode(ExitStatus::Interrupted), "ended by Ctrl+C pressed twice");
+      break;
+    }
     if (input.quit) {
       EndRun(StatusCode(ExitStatus::Done), {});
       break;
@@ -386,7 +390,8 @@ void Host::HoldFailure() {
       status_ = 128 + signal;
       return;
     }
-    if (input.quit || !input.keys.empty()) return;
+    if (input.interrupted) status_ = StatusCode(ExitStatus::Interrupted);
+    if (input.quit || input.interrupted || !input.keys.empty()) return;
     if (wallDeadline_ && steady_clock::now() >= *wallDeadline_) return;
   }
 }

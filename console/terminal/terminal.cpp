@@ -24,6 +24,9 @@ namespace {
 using std::chrono::steady_clock;
 using namespace terminal;
 
+constexpr std::uint8_t kCtrlC = 3;
+constexpr auto kQuitGestureTime = std::chrono::seconds(1);
+
 constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l";
 constexpr std::string_view kClear = "\x1b[0m\x1b[2J";
 constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -66,6 +69,7 @@ class Terminal final : public Backend {
   void DrawFailure();
   void Send(std::string_view bytes);
   void ReadKeys(Input& input);
+  void Take(const std::vector<link::KeyRecord>& keys, Input& input);
   std::chrono::milliseconds UntilEscapeTimeout() const;
 
   std::unique_ptr<Tty> tty_;
@@ -81,6 +85,7 @@ class Terminal final : public Backend {
   bool resizesCaught_ = false;
   struct sigaction previousResize_ {};
   steady_clock::time_point lastInput_{};
+  std::optional<steady_clock::time_point> lastCtrlC_;
 };
 
 void Terminal::CatchResizes() {
@@ -189,12 +194,27 @@ void Terminal::ReadKeys(Input& input) {
     return;
   }
   lastInput_ = steady_clock::now();
-  auto keys = keys_.Feed(bytes);
-  input.keys.insert(input.keys.end(), keys.begin(), keys.end());
+  Take(keys_.Feed(bytes), input);
+}
+
+// Ctrl+C reaches the program as code 3, as on a PC; a second one within
+// kQuitGestureTime ends the run instead.
+void Terminal::Take(const std::vector<link::KeyRecord>& keys, Input& input) {
+  for (link::KeyRecord key : keys) {
+    if (key.code == kCtrlC) {
+      auto now = steady_clock::now();
+      if (lastCtrlC_ && now - *lastCtrlC_ <= kQuitGestureTime) {
+        input.interrupted = true;
+        return;
+      }
+      lastCtrlC_ = now;
+    }
+    input.keys.push_back(key);
+  }
 }
 
 void Terminal::Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input) {
-  input.keys.insert(input.keys.end(), typedDuringProbe_.begin(), typedDuringProbe_.end());
+  Take(typedDuringProbe_, input);
   bool typed = !typedDuringProbe_.empty();
   typedDuringProbe_.clear();
 
@@ -218,10 +238,7 @@ void Terminal::Wait(std::span<const int> watch, std::chrono::milliseconds timeou
     ReadKeys(input);
   else if (ttyEvents & (POLLHUP | POLLERR | POLLNVAL))
     gone_ = true;
-  if (keys_.Holding() && UntilEscapeTimeout().count() == 0) {
-    auto keys = keys_.FlushAfterTimeout();
-    input.keys.insert(input.keys.end(), keys.begin(), keys.end());
-  }
+  if (keys_.Holding() && UntilEscapeTimeout().count() == 0) Take(keys_.FlushAfterTimeout(), input);
   if (gone_) input.quit = true;
 }
 

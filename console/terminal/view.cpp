@@ -14,11 +14,12 @@
 namespace console::terminal {
 namespace {
 
-// Short enough for a terminal of 40 columns.
+// Lines short enough for a terminal of 40 columns.
 std::string EnlargeNotice() {
   return "Please enlarge the terminal to " + std::to_string(link::kTextColumns) + " x " +
          std::to_string(link::kTextRows) + ".";
 }
+constexpr std::string_view kQuitNotice = "Ctrl+C twice ends the run.";
 
 std::string CursorTo(int column, int row) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -128,7 +129,9 @@ class NoticeView : public View {
   std::string Draw(const link::Pixels&) override {
     if (shown_) return {};
     shown_ = true;
-    return CursorTo(0, 0) + EnlargeNotice().substr(0, std::max(columns_, 0));
+    std::size_t width = static_cast<std::size_t>(std::max(columns_, 0));
+    return CursorTo(0, 0) + EnlargeNotice().substr(0, width) + CursorTo(0, 1) +
+           std::string(kQuitNotice.substr(0, width));
   }
 
  private:
