@@ -4,7 +4,7 @@
 include(CMakePackageConfigHelpers)
 
 install(TARGETS console lessons RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS launcher demo-module console-window
+install(TARGETS launcher demo-module lessons-notice console-window
   RUNTIME DESTINATION ${LESSONS_PARTS_DIR} LIBRARY DESTINATION ${LESSONS_PARTS_DIR})
 install(DIRECTORY ${LESSONS_BUILD_PARTS}/demo DESTINATION ${LESSONS_PARTS_DIR})
 

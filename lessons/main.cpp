@@ -40,6 +40,18 @@ std::optional<std::string> ReadText(const std::filesystem::path& file) {
   return text.str();
 }
 
+// Replaces the command by the console running `program` with `arguments`,
+// after the console options given on the command line. Returns only on failure.
+void StartUnderConsole(const std::filesystem::path& console, const lessons::Options& options,
+                       std::vector<std::string> program) {
+  std::vector<char*> arguments{const_cast<char*>("console")};
+  for (const std::string& option : options.consoleOptions)
+    arguments.push_back(const_cast<char*>(option.c_str()));
+  for (std::string& word : program) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+  ::execv(console.c_str(), arguments.data());
+}
+
 // One line for the lessons that will not start, so a lab admin sees what to copy.
 void WarnOfMissing(const lessons::SharedFolder& shared, const lessons::Refreshed& refreshed) {
   if (refreshed.missing.empty()) return;
@@ -69,6 +81,19 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  const std::filesystem::path programs = console::link::OwnFile().parent_path();
+  const std::filesystem::path parts =
+      (programs / console::link::PartsFromPrograms()).lexically_normal();
+  const std::filesystem::path console = programs / "console";
+  // Started from the desktop, nobody reads stderr: a failure is shown on the
+  // lessons' screen as well.
+  auto failure = [&](const std::string& message) {
+    Fail(message);
+    if (options.onScreen)
+      StartUnderConsole(console, options, {(parts / "lessons-notice").string(), message});
+    return kFailed;
+  };
+
   const lessons::Environment environment{
       .shared = Variable("LESSONS_SHARED"),
       .home = Variable("HOME"),
@@ -76,31 +101,23 @@ int main(int argc, char** argv) {
       .configDirs = Variable("XDG_CONFIG_DIRS"),
       .dataHome = Variable("XDG_DATA_HOME"),
   };
-  const std::filesystem::path programs = console::link::OwnFile().parent_path();
-  const std::filesystem::path parts =
-      (programs / console::link::PartsFromPrograms()).lexically_normal();
   auto chosen = lessons::ChooseSharedFolder(options, environment, parts / "demo", ReadText);
-  if (auto* error = std::get_if<std::string>(&chosen)) return Fail(*error);
+  if (auto* error = std::get_if<std::string>(&chosen)) return failure(*error);
   const auto& shared = std::get<lessons::SharedFolder>(chosen);
 
   const auto student = lessons::StudentFolder(environment);
-  if (!student) return Fail("no lesson folder of your own: neither XDG_DATA_HOME nor HOME is set");
+  if (!student)
+    return failure("no lesson folder of your own: neither XDG_DATA_HOME nor HOME is set");
   auto refreshed = lessons::RefreshStudentFolder(*student, shared);
-  if (auto* error = std::get_if<std::string>(&refreshed)) return Fail(*error);
+  if (auto* error = std::get_if<std::string>(&refreshed)) return failure(*error);
   WarnOfMissing(shared, std::get<lessons::Refreshed>(refreshed));
 
-  const std::filesystem::path console = programs / "console";
-  std::string launcher = (parts / "launcher").string();
+  const std::filesystem::path launcher = parts / "launcher";
   if (::access(console.c_str(), X_OK) != 0 || ::access(launcher.c_str(), X_OK) != 0)
-    return Fail("cannot start the lessons: " + console.string() + " or " + launcher +
+    return Fail("cannot start the lessons: " + console.string() + " or " + launcher.string() +
                 " is missing");
   if (::fchdir(std::get<lessons::Refreshed>(refreshed).folder) != 0)
-    return Fail("cannot enter " + student->string() + ": " + std::strerror(errno));
-  std::vector<char*> arguments{const_cast<char*>("console")};
-  for (const std::string& option : options.consoleOptions)
-    arguments.push_back(const_cast<char*>(option.c_str()));
-  arguments.push_back(launcher.data());
-  arguments.push_back(nullptr);
-  ::execv(console.c_str(), arguments.data());
+    return failure("cannot enter " + student->string() + ": " + std::strerror(errno));
+  StartUnderConsole(console, options, {launcher.string()});
   return Fail("cannot start " + console.string() + ": " + std::strerror(errno));
 }

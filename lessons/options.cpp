@@ -11,6 +11,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
     }
     if (*argument == "--help" || *argument == "-h") {
       options.help = true;
+    } else if (*argument == "--on-screen") {
+      options.onScreen = true;
     } else if (*argument == "--version") {
       options.version = true;
     } else if (*argument == "--shared") {

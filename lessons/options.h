@@ -10,16 +10,18 @@ namespace lessons {
 struct Options {
   std::optional<std::string> shared;        // --shared FOLDER
   std::vector<std::string> consoleOptions;  // everything after --
+  bool onScreen = false;                    // --on-screen
   bool help = false;
   bool version = false;
 };
 
 inline constexpr const char* kUsage =
-    "usage: lessons [--shared FOLDER] [-- CONSOLE-OPTIONS...]\n"
+    "usage: lessons [--shared FOLDER] [--on-screen] [-- CONSOLE-OPTIONS...]\n"
     "Makes or refreshes your own lesson folder, links the lesson modules of the\n"
     "shared lesson folder into it, and starts the lessons there.\n"
     "\n"
     "  --shared FOLDER  the shared lesson folder, holding the module files\n"
+    "  --on-screen      show a failure on the lessons' screen too, until a key\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "  --               what follows goes to the console, e.g. -- --terminal\n"

@@ -44,7 +44,8 @@ listing >shared.after
 expect_same shared.after shared.before
 
 # A folder with a lower-cased copy only: the line names the folder, what is
-# missing and why the copy does not count; nothing is started.
+# missing and why the copy does not count; no lesson starts. Asked to, the
+# command shows the same line on the lessons' screen until a key.
 mkdir lowered
 cp "$DEMO_MODULE" lowered/telsir.kvx
 start_lessons anna anna.script --shared lowered
@@ -53,3 +54,10 @@ line=$(cat console.err)
 for part in "$PWD/lowered" "ORVANDE.KVX" "WODRINE.KVX" "telsir.kvx" "upper case"; do
   [[ $line == *"$part"* ]] || fail "the message '$line' does not name $part"
 done
+printf 'wait input\nsnapshot %s\nkey Enter\nwait end\n' "$PWD/notice.text" >notice.script
+start_lessons anna notice.script --shared lowered --on-screen
+expect_status 1
+[ "$(cat console.err)" == "$line" ] || fail "on screen, stderr says '$(cat console.err)'"
+on_screen=$(tr -d '\n' <notice.text | sed 's/  *Press a key to close\. *$//; s/   */ /g')
+[[ $on_screen == "the shared lesson folder "*"holds none of the module files ORVANDE.KVX"*"upper case"* ]] ||
+  fail "the screen shows '$on_screen'"
