@@ -15,7 +15,7 @@ from x_display import VirtualDisplay, xvfb_installed
 
 TERMINAL_FORMS = {
     TEXT_CELLS: (80, 25, False),
-    SEXTANTS: (160, 50, False),
+    SEXTANTS: (160, 50, False, "sextants"),
     HALF_BLOCKS: (320, 100, False),
     SIXEL: (80, 25, True),
 }

@@ -52,7 +52,7 @@ def clean_environment():
     backend's choices: no multiplexer, no display, no link, no tracing."""
     env = {key: value for key, value in os.environ.items()
            if key not in ("TMUX", "STY", "DISPLAY", "WAYLAND_DISPLAY", "CONSOLE_LINK", "LD_PRELOAD",
-                          "BENCH_TRACE", "COLORTERM")}
+                          "BENCH_TRACE", "COLORTERM", "CONSOLE_FORM")}
     env["TERM"] = "xterm-256color"
     return env
 
@@ -155,11 +155,12 @@ def headless_figures(tools, folder):
 class TerminalScreen:
     """A realtime run in a stand-in terminal of one size and kind."""
 
-    def __init__(self, columns, rows, sixel):
+    def __init__(self, columns, rows, sixel, form="auto"):
         self.terminal = PtyTerminal(columns, rows, sixel=sixel)
+        self.form = form
 
     def start(self, stamper, argv, env, cwd):
-        exec_ns = self.terminal.start(stamper, argv, env, cwd)
+        exec_ns = self.terminal.start(stamper, argv, dict(env, CONSOLE_FORM=self.form), cwd)
         return self.terminal.pid, exec_ns
 
     def output_count(self):

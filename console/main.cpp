@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -57,7 +58,8 @@ int RunHeadless(const console::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto parsed = console::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  auto parsed = console::ParseOptions(std::vector<std::string>(argv + 1, argv + argc),
+                                      std::getenv(console::kFormVariable));
   if (auto* error = std::get_if<std::string>(&parsed)) return Usage(*error);
   const auto& options = std::get<console::Options>(parsed);
   if (options.help) {
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
     return StatusCode(ExitStatus::Done);
   }
   if (options.backend == console::BackendKind::Headless) return RunHeadless(options);
-  auto backend = console::MakeBackend(options.backend);
+  auto backend = console::MakeBackend(options.backend, options.form);
   if (!backend) {
     std::fprintf(stderr, "console: %s\n", backend.error().c_str());
     return StatusCode(ExitStatus::Failed);

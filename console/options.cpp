@@ -20,16 +20,20 @@ std::optional<BackendKind> BackendNamed(const std::string& option) {
   return std::nullopt;
 }
 
+constexpr const char* kForms = "auto, text, sextants, halfblocks, sixel, kitty";
+
 }  // namespace
 
 const char* const kUsage =
-    "usage: console [--window | --terminal | --headless [--script FILE] [--date YYYY-MM-DD]\n"
-    "               [--ticks N]] [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n"
+    "usage: console [--window | --terminal [--form FORM] | --headless [--script FILE]\n"
+    "               [--date YYYY-MM-DD] [--ticks N]] [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n"
     "\n"
     "Runs PROGRAM on the lesson console: a 320 x 200 four-colour screen and a PC keyboard.\n"
     "\n"
     "  --window          show the screen in a desktop window\n"
     "  --terminal        show the screen in this terminal\n"
+    "  --form FORM       the terminal's form: auto (the default), text, sextants, halfblocks,\n"
+    "                    sixel or kitty; the variable CONSOLE_FORM does the same\n"
     "  --headless        show nothing; a script types keys and takes snapshots\n"
     "  --script FILE     the headless script (see the README)\n"
     "  --date DATE       the headless clock's date at start (default 1988-03-14)\n"
@@ -44,8 +48,15 @@ const char* const kUsage =
     "window or Alt+F4 ends the run. In the terminal, Ctrl+C pressed twice within a second\n"
     "ends the run with status 130; pressed once, it reaches the program as code 3.\n";
 
-std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& arguments) {
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& arguments,
+                                                const char* formVariable) {
   Options options;
+  bool formGiven = false;
+  if (formVariable != nullptr && *formVariable != '\0') {
+    auto form = terminal::FormNamed(formVariable);
+    if (!form) return std::string(kFormVariable) + "=" + formVariable + " is not a form: " + kForms;
+    options.form = *form;
+  }
   bool headlessOnly = false;
   std::string chosen;  // the backend option given
   std::size_t i = 0;
@@ -85,6 +96,12 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
           options.start.ticks >= link::kTicksPerDay)
         return "--ticks needs a tick count from 0 to 1573039";
       headlessOnly = true;
+    } else if (argument == "--form") {
+      auto name = value();
+      auto form = name ? terminal::FormNamed(*name) : std::nullopt;
+      if (!form) return std::string("--form needs one of ") + kForms;
+      options.form = *form;
+      formGiven = true;
     } else if (argument == "--timeout") {
       auto seconds = value();
       long count = 0;
@@ -99,6 +116,9 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
   if (options.help || options.version) return options;
   if (headlessOnly && options.backend != BackendKind::Headless)
     return "--script, --date and --ticks go with --headless";
+  if (formGiven &&
+      (options.backend == BackendKind::Headless || options.backend == BackendKind::Window))
+    return "--form goes with the terminal";
   if (options.program.empty()) return "no program to run";
   return options;
 }

@@ -8,6 +8,7 @@
 
 #include "console/backend_factory.h"
 #include "console/host/clock.h"
+#include "console/terminal/probe.h"
 
 namespace console {
 
@@ -16,13 +17,19 @@ struct Options {
   std::optional<std::string> script;
   ClockReading start;
   std::optional<std::chrono::seconds> timeout;
+  terminal::FormChoice form = terminal::FormChoice::Auto;  // of the terminal
   bool help = false;
   bool version = false;
   std::vector<std::string> program;  // the program file and its arguments
 };
 
-// The command line without the console's own name; an error message on a bad option.
-std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& arguments);
+// Chooses the terminal's form where --form does not, for desktop entries and SSH set-ups.
+inline constexpr const char* kFormVariable = "CONSOLE_FORM";
+
+// The command line without the console's own name, and the value of
+// kFormVariable where it is set; an error message on a bad option.
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& arguments,
+                                                const char* formVariable = nullptr);
 
 extern const char* const kUsage;
 

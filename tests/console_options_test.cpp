@@ -37,6 +37,10 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--headless", "--script"},
       {"--window", "--terminal", "prog"},
       {"--headless", "--window", "prog"},
+      {"--form", "blocks", "prog"},
+      {"--form"},
+      {"--window", "--form", "text", "prog"},
+      {"--headless", "--form", "text", "prog"},
   };
   for (const auto& arguments : bad) {
     SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));
@@ -48,6 +52,19 @@ TEST(ConsoleOptions, ShortHelpAndRepeatedBackend) {
   EXPECT_TRUE(std::get<Options>(ParseOptions({"-h"})).help);
   EXPECT_EQ(std::get<Options>(ParseOptions({"--terminal", "--terminal", "prog"})).backend,
             BackendKind::Terminal);
+}
+
+TEST(ConsoleOptions, TheFormFromTheOptionOrTheEnvironment) {
+  using terminal::FormChoice;
+  EXPECT_EQ(std::get<Options>(ParseOptions({"prog"})).form, FormChoice::Auto);
+  EXPECT_EQ(std::get<Options>(ParseOptions({"--form", "sixel", "prog"})).form, FormChoice::Sixel);
+  EXPECT_EQ(std::get<Options>(ParseOptions({"prog"}, "halfblocks")).form, FormChoice::HalfBlocks);
+  EXPECT_EQ(std::get<Options>(ParseOptions({"--terminal", "--form", "text", "prog"}, "kitty")).form,
+            FormChoice::Text);
+  EXPECT_EQ(std::get<Options>(ParseOptions({"--window", "prog"}, "text")).backend,
+            BackendKind::Window);
+  EXPECT_EQ(std::get<std::string>(ParseOptions({"prog"}, "blocks")),
+            "CONSOLE_FORM=blocks is not a form: auto, text, sextants, halfblocks, sixel, kitty");
 }
 
 }  // namespace

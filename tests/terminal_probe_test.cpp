@@ -85,6 +85,14 @@ TEST(TerminalProbe, ChoosesTheFormFromRepliesEnvironmentAndSize) {
   both.kitty = true;
   Environment plain = EnvironmentFrom("xterm-256color", nullptr, nullptr, nullptr);
   Environment tmux = EnvironmentFrom("tmux-256color", nullptr, "default,1,0", nullptr);
+  Environment ascii = EnvironmentFrom("xterm-256color", nullptr, nullptr, nullptr, false);
+  auto asked = [](FormChoice form, bool utf8 = true) {
+    return EnvironmentFrom("tmux-256color", nullptr, "default,1,0", nullptr, utf8, form);
+  };
+  Environment askText = asked(FormChoice::Text), askSextants = asked(FormChoice::Sextants),
+              askHalfBlocks = asked(FormChoice::HalfBlocks), askSixel = asked(FormChoice::Sixel),
+              askKitty = asked(FormChoice::Kitty),
+              askHalfBlocksAscii = asked(FormChoice::HalfBlocks, false);
 
   struct Case {
     const char* label;
@@ -101,10 +109,24 @@ TEST(TerminalProbe, ChoosesTheFormFromRepliesEnvironmentAndSize) {
       {"sixel, cell size assumed", sixel, plain, {80, 25, 0, 0}, Form::Sixel},
       {"sixel through tmux", sixel, tmux, {80, 25, 800, 500}, Form::TextCells},
       {"half blocks", none, plain, {320, 100, 0, 0}, Form::HalfBlocks},
-      {"one column short of half blocks", none, plain, {319, 100, 0, 0}, Form::Sextants},
-      {"sextants", none, plain, {160, 50, 0, 0}, Form::Sextants},
-      {"one row short of sextants", none, plain, {160, 49, 0, 0}, Form::TextCells},
+      {"one column short of half blocks: text", none, plain, {319, 100, 0, 0}, Form::TextCells},
+      {"one row short of half blocks: text", none, plain, {320, 99, 0, 0}, Form::TextCells},
+      {"200 x 60: text, never sextants unasked", none, plain, {200, 60, 0, 0}, Form::TextCells},
       {"80 x 25", none, plain, {80, 25, 0, 0}, Form::TextCells},
+      {"not UTF-8: ASCII text", none, ascii, {400, 120, 0, 0}, Form::AsciiText},
+      {"not UTF-8: pixels still", sixel, ascii, {80, 25, 800, 500}, Form::Sixel},
+      {"asked: text", kitty, askText, {400, 120, 4000, 2400}, Form::TextCells},
+      {"asked: sextants", none, askSextants, {80, 25, 0, 0}, Form::Sextants},
+      {"asked: sextants, too small", none, askSextants, {39, 25, 0, 0}, Form::TooSmall},
+      {"asked: half blocks", none, askHalfBlocks, {320, 100, 0, 0}, Form::HalfBlocks},
+      {"asked: half blocks, too small", none, askHalfBlocks, {200, 60, 0, 0}, Form::TooSmall},
+      {"asked: half blocks, not UTF-8",
+       none,
+       askHalfBlocksAscii,
+       {320, 100, 0, 0},
+       Form::AsciiText},
+      {"asked: sixel through tmux, unanswered", none, askSixel, {80, 25, 800, 500}, Form::Sixel},
+      {"asked: kitty, too few pixels", none, askKitty, {80, 25, 320, 200}, Form::TooSmall},
       {"40 x 25", none, plain, {40, 25, 0, 0}, Form::TextCells},
       {"too narrow", none, plain, {39, 25, 0, 0}, Form::TooSmall},
       {"too short", none, tmux, {80, 24, 0, 0}, Form::TooSmall},
@@ -114,6 +136,15 @@ TEST(TerminalProbe, ChoosesTheFormFromRepliesEnvironmentAndSize) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(ChooseDisplay(c.replies, c.environment, c.size).form, c.form);
   }
+  EXPECT_EQ(ChooseDisplay(none, askHalfBlocks, {200, 60, 0, 0}).needed, (WindowSize{320, 100}));
+}
+
+TEST(TerminalProbe, FormNames) {
+  EXPECT_EQ(FormNamed("auto"), FormChoice::Auto);
+  EXPECT_EQ(FormNamed("halfblocks"), FormChoice::HalfBlocks);
+  EXPECT_EQ(FormNamed("kitty"), FormChoice::Kitty);
+  EXPECT_EQ(FormNamed("Text"), std::nullopt);
+  EXPECT_EQ(FormNamed(""), std::nullopt);
 }
 
 TEST(TerminalProbe, ChoosesColoursFromTheEnvironment) {

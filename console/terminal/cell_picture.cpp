@@ -19,8 +19,13 @@ constexpr int kLitQuadrant = kQuadrantPixels * kQuadrantPixels / 4;
 constexpr char32_t kQuadrants[16] = {U' ', U'▘', U'▝', U'▀', U'▖', U'▌', U'▞', U'▛',
                                      U'▗', U'▚', U'▐', U'▜', U'▄', U'▙', U'▟', U'█'};
 
+// ASCII marks for the same quadrants.
+constexpr char32_t kAsciiQuadrants[16] = {U' ', U'\'', U'\'', U'"', U'.', U'[', U'/', U'#',
+                                          U'.', U'\\', U']',  U'#', U'_', U'#', U'#', U'#'};
+
 // The cell's most common colour is its background, the next most common its
 // foreground; quadrants holding enough pixels that are not background are lit.
+// The cell's symbol is the set of lit quadrants, an index into a table of marks.
 Cell QuadrantCell(const link::Pixels& pixels, int row, int column) {
   std::array<int, 4> counts{};
   for (int y = 0; y < kCellPixels; ++y)
@@ -36,7 +41,7 @@ Cell QuadrantCell(const link::Pixels& pixels, int row, int column) {
   int background = mostCommon(-1);
   int foreground = mostCommon(background);
   if (foreground < 0)
-    return {U' ', static_cast<std::uint8_t>(background), static_cast<std::uint8_t>(background)};
+    return {0, static_cast<std::uint8_t>(background), static_cast<std::uint8_t>(background)};
   int lit = 0;
   for (int quadrant = 0; quadrant < 4; ++quadrant) {
     int top = row * kCellPixels + quadrant / 2 * kQuadrantPixels;
@@ -46,7 +51,7 @@ Cell QuadrantCell(const link::Pixels& pixels, int row, int column) {
       for (int x = 0; x < kQuadrantPixels; ++x) marked += pixels[top + y][left + x] != background;
     if (marked >= kLitQuadrant) lit |= 1 << quadrant;
   }
-  return {kQuadrants[lit], static_cast<std::uint8_t>(foreground),
+  return {static_cast<char32_t>(lit), static_cast<std::uint8_t>(foreground),
           static_cast<std::uint8_t>(background)};
 }
 
@@ -63,16 +68,38 @@ CellGrid HalfBlocks(const link::Pixels& pixels) {
   return grid;
 }
 
-CellGrid TextCells(const link::Pixels& pixels) {
+namespace {
+
+// The text cells, with each cell that is no glyph drawn as `marks[lit quadrants]`
+// and each glyph shown as `character(code)`.
+template <class Character>
+CellGrid TextCellsOf(const link::Pixels& pixels, const char32_t (&marks)[16], Character character) {
   CellGrid grid(link::kTextColumns, link::kTextRows);
   for (int row = 0; row < grid.rows; ++row) {
     for (int column = 0; column < grid.columns; ++column) {
-      auto code = CellCode(pixels, row, column);
-      grid.At(column, row) =
-          code ? Cell{font::ToUnicode(*code), 3, 0} : QuadrantCell(pixels, row, column);
+      if (auto code = CellCode(pixels, row, column)) {
+        grid.At(column, row) = Cell{character(*code), 3, 0};
+      } else {
+        Cell cell = QuadrantCell(pixels, row, column);
+        cell.symbol = marks[cell.symbol];
+        grid.At(column, row) = cell;
+      }
     }
   }
   return grid;
+}
+
+}  // namespace
+
+CellGrid TextCells(const link::Pixels& pixels) {
+  return TextCellsOf(pixels, kQuadrants, font::ToUnicode);
+}
+
+CellGrid AsciiTextCells(const link::Pixels& pixels) {
+  return TextCellsOf(pixels, kAsciiQuadrants, [](std::uint8_t code) {
+    char32_t character = font::ToUnicode(code);
+    return character >= 0x20 && character < 0x7F ? character : U'?';
+  });
 }
 
 }  // namespace console::terminal

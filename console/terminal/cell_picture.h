@@ -37,6 +37,10 @@ CellGrid HalfBlocks(const link::Pixels& pixels);
 // stays text; any other cell becomes a quadrant block symbol.
 CellGrid TextCells(const link::Pixels& pixels);
 
+// The text cells in ASCII only: a glyph of a character beyond ASCII becomes
+// "?", and the other cells ASCII marks of the quadrants they light.
+CellGrid AsciiTextCells(const link::Pixels& pixels);
+
 // Rows `firstRow` up to `endRow` of `columns` x `rows` cells of the space and
 // 2 x 3 sextant symbols, the screen scaled to the whole grid by nearest neighbour.
 CellGrid Sextants(const link::Pixels& pixels, int columns, int rows, int firstRow, int endRow);

@@ -37,6 +37,7 @@ CellArea PlaceCells(Form form, WindowSize size, CellPixels cell) {
     case Form::Sextants:
       return FourByThree(size, cell);
     case Form::TextCells:
+    case Form::AsciiText:
       return Centred(size, link::kTextColumns, link::kTextRows);
     case Form::Kitty:
     case Form::Sixel:

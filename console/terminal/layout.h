@@ -6,10 +6,9 @@
 // Where the picture goes on the terminal for each form of display.
 namespace console::terminal {
 
-// The terminal cells the half blocks take, and the least terminal for sextants;
-// the text-cell form takes one terminal cell per text cell.
+// The terminal cells the half blocks take; the text-cell form takes one terminal
+// cell per text cell.
 inline constexpr int kHalfBlockColumns = 320, kHalfBlockRows = 100;
-inline constexpr int kSextantMinColumns = 160, kSextantMinRows = 50;
 
 // Cells 0-based from the top left of the terminal.
 struct CellArea {

@@ -83,27 +83,36 @@ bool HoldsPixelPicture(WindowSize size, CellPixels cell) {
   return area.width >= link::kWidth && area.height >= link::kWidth * 3 / 4;
 }
 
-Form CellForm(WindowSize size) {
-  auto atLeast = [&](int columns, int rows) {
-    return size.columns >= columns && size.rows >= rows;
-  };
-  if (atLeast(kHalfBlockColumns, kHalfBlockRows)) return Form::HalfBlocks;
-  if (atLeast(kSextantMinColumns, kSextantMinRows)) return Form::Sextants;
-  if (atLeast(link::kTextColumns, link::kTextRows)) return Form::TextCells;
-  return Form::TooSmall;
+// The least terminal, in cells, that holds the pixel picture.
+WindowSize PixelsNeed(CellPixels cell) {
+  return {(link::kWidth + cell.width - 1) / cell.width,
+          (link::kWidth * 3 / 4 + cell.height - 1) / cell.height + 1};
 }
 
 }  // namespace
 
 Environment EnvironmentFrom(const char* term, const char* colourTerm, const char* tmux,
-                            const char* screen) {
+                            const char* screen, bool utf8, FormChoice form) {
   Environment environment;
   environment.term = term ? term : "";
   environment.colourTerm = colourTerm ? colourTerm : "";
   bool multiplexed = (tmux && *tmux) || (screen && *screen) ||
                      StartsWith(environment.term, "screen") || StartsWith(environment.term, "tmux");
   environment.multiplexer = multiplexed ? Multiplexer::Present : Multiplexer::None;
+  environment.utf8 = utf8;
+  environment.form = form;
   return environment;
+}
+
+std::optional<FormChoice> FormNamed(std::string_view name) {
+  static constexpr std::pair<std::string_view, FormChoice> kNames[] = {
+      {"auto", FormChoice::Auto},         {"text", FormChoice::Text},
+      {"sextants", FormChoice::Sextants}, {"halfblocks", FormChoice::HalfBlocks},
+      {"sixel", FormChoice::Sixel},       {"kitty", FormChoice::Kitty},
+  };
+  for (const auto& [known, choice] : kNames)
+    if (name == known) return choice;
+  return std::nullopt;
 }
 
 std::string ProbeQueries(const Environment& environment) {
@@ -154,16 +163,42 @@ Display ChooseDisplay(const Replies& replies, const Environment& environment, Wi
   Display display;
   display.depth = DepthOf(environment);
   display.cell = CellOf(replies, size);
-  bool pixels =
-      environment.multiplexer == Multiplexer::None && HoldsPixelPicture(size, display.cell);
-  if (pixels && replies.kitty) {
-    display.form = Form::Kitty;
-  } else if (pixels && replies.sixel) {
-    display.form = Form::Sixel;
-  } else {
-    display.form = CellForm(size);
+  bool pixelsFit = HoldsPixelPicture(size, display.cell);
+  auto atLeast = [&](WindowSize least) {
+    return size.columns >= least.columns && size.rows >= least.rows;
+  };
+  const WindowSize text{link::kTextColumns, link::kTextRows};
+  const WindowSize halfBlocks{kHalfBlockColumns, kHalfBlockRows};
+  // The form where the terminal holds it, else the notice naming the size it needs.
+  auto formIf = [&](Form form, bool fits, WindowSize least) {
+    display.form = fits ? form : Form::TooSmall;
+    display.needed = least;
+    return display;
+  };
+  // Half blocks and sextants are Unicode symbols: without UTF-8 only ASCII text remains.
+  Form textForm = environment.utf8 ? Form::TextCells : Form::AsciiText;
+  switch (environment.form) {
+    case FormChoice::Kitty:
+      return formIf(Form::Kitty, pixelsFit, PixelsNeed(display.cell));
+    case FormChoice::Sixel:
+      return formIf(Form::Sixel, pixelsFit, PixelsNeed(display.cell));
+    case FormChoice::HalfBlocks:
+      if (!environment.utf8) break;
+      return formIf(Form::HalfBlocks, atLeast(halfBlocks), halfBlocks);
+    case FormChoice::Sextants:
+      if (!environment.utf8) break;
+      return formIf(Form::Sextants, atLeast(text), text);
+    case FormChoice::Text:
+      break;
+    case FormChoice::Auto: {
+      bool pixels = environment.multiplexer == Multiplexer::None && pixelsFit;
+      if (pixels && replies.kitty) return formIf(Form::Kitty, true, {});
+      if (pixels && replies.sixel) return formIf(Form::Sixel, true, {});
+      if (environment.utf8 && atLeast(halfBlocks)) return formIf(Form::HalfBlocks, true, {});
+      break;
+    }
   }
-  return display;
+  return formIf(textForm, atLeast(text), text);
 }
 
 }  // namespace console::terminal

@@ -16,16 +16,26 @@ inline constexpr std::chrono::milliseconds kProbeTimeout{200};
 
 enum class Multiplexer { None, Present };
 
+// The form the user asks for. Auto shows exact pixels where the terminal can,
+// and otherwise the text form, which stays readable.
+enum class FormChoice { Auto, Text, Sextants, HalfBlocks, Sixel, Kitty };
+
+// The choice of that name (auto, text, sextants, halfblocks, sixel, kitty).
+std::optional<FormChoice> FormNamed(std::string_view name);
+
 // The environment, read once at start.
 struct Environment {
   std::string term;                             // TERM
   std::string colourTerm;                       // COLORTERM
   Multiplexer multiplexer = Multiplexer::None;  // inside tmux or screen
+  bool utf8 = true;                             // the locale's character set is UTF-8
+  FormChoice form = FormChoice::Auto;
 };
 
 // Reads TERM and COLORTERM, and whether a multiplexer sits between us and the terminal.
 Environment EnvironmentFrom(const char* term, const char* colourTerm, const char* tmux,
-                            const char* screen);
+                            const char* screen, bool utf8 = true,
+                            FormChoice form = FormChoice::Auto);
 
 struct CellPixels {
   int width = 0;
@@ -53,6 +63,7 @@ struct WindowSize {
   int rows = 0;
   int xPixels = 0;  // of the whole text area; 0 where the terminal does not say
   int yPixels = 0;
+  friend bool operator==(WindowSize, WindowSize) = default;
 };
 
 enum class Form {
@@ -61,11 +72,13 @@ enum class Form {
   HalfBlocks,  // one cell per two pixels, exact
   Sextants,    // block symbols of 2 x 3 after scaling
   TextCells,   // one cell per text cell: glyphs as characters, the rest as quadrant blocks
+  AsciiText,   // the text cells in ASCII only, for a locale that is not UTF-8
   TooSmall,    // a notice to enlarge the window
 };
 
 struct Display {
   Form form = Form::TooSmall;
+  WindowSize needed;  // for TooSmall: the least terminal, in cells, for the form
   ColourDepth depth = ColourDepth::Indexed256;
   CellPixels cell;  // the pixel size of one character cell, measured or assumed
   friend bool operator==(const Display&, const Display&) = default;

@@ -1,6 +1,8 @@
 #include "console/terminal/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "console/common/wrap.h"
 #include "console/terminal/keys.h"
 #include "console/terminal/probe.h"
+#include "console/terminal/terminfo.h"
 #include "console/terminal/tty.h"
 #include "console/terminal/view.h"
 
@@ -30,6 +33,15 @@ constexpr auto kQuitGestureTime = std::chrono::seconds(1);
 constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l";
 constexpr std::string_view kClear = "\x1b[0m\x1b[2J";
 constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// The character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG).
+bool LocaleIsUtf8() {
+  locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return false;
+  bool utf8 = std::string_view(::nl_langinfo_l(CODESET, locale)) == "UTF-8";
+  ::freelocale(locale);
+  return utf8;
+}
 
 // SIGWINCH writes a byte here; the loop polls the other end.
 int resizePipe[2] = {-1, -1};
@@ -244,13 +256,18 @@ void Terminal::Wait(std::span<const int> watch, std::chrono::milliseconds timeou
 
 }  // namespace
 
-BackendResult MakeTerminalBackend() {
+BackendResult MakeTerminalBackend(FormChoice form) {
   auto tty = Tty::Open();
   if (!tty)
     return std::string("no terminal: neither /dev/tty nor standard input and output is one (") +
            std::strerror(tty.error().number) + ")";
-  Environment environment = EnvironmentFrom(std::getenv("TERM"), std::getenv("COLORTERM"),
-                                            std::getenv("TMUX"), std::getenv("STY"));
+  const char* term = std::getenv("TERM");
+  if (CursorAddressingOf(term ? term : "") == CursorAddressing::No)
+    return std::string("this terminal (TERM=") + (term ? term : "") +
+           ") cannot place the cursor, so it cannot show the lessons' screen; "
+           "use a terminal that can, or 'console --headless'";
+  Environment environment = EnvironmentFrom(term, std::getenv("COLORTERM"), std::getenv("TMUX"),
+                                            std::getenv("STY"), LocaleIsUtf8(), form);
   return std::unique_ptr<Backend>(
       std::make_unique<Terminal>(std::move(*tty), std::move(environment)));
 }

@@ -15,9 +15,9 @@ namespace console::terminal {
 namespace {
 
 // Lines short enough for a terminal of 40 columns.
-std::string EnlargeNotice() {
-  return "Please enlarge the terminal to " + std::to_string(link::kTextColumns) + " x " +
-         std::to_string(link::kTextRows) + ".";
+std::string EnlargeNotice(WindowSize needed) {
+  return "Please enlarge the terminal to " + std::to_string(needed.columns) + " x " +
+         std::to_string(needed.rows) + ".";
 }
 constexpr std::string_view kQuitNotice = "Ctrl+C twice ends the run.";
 
@@ -31,7 +31,14 @@ class CellView : public View {
       : form_(form), writer_(depth, area.column, area.row) {}
 
   std::string Draw(const link::Pixels& pixels) override {
-    return writer_.Write(form_ == Form::HalfBlocks ? HalfBlocks(pixels) : TextCells(pixels));
+    switch (form_) {
+      case Form::HalfBlocks:
+        return writer_.Write(HalfBlocks(pixels));
+      case Form::AsciiText:
+        return writer_.Write(AsciiTextCells(pixels));
+      default:
+        return writer_.Write(TextCells(pixels));
+    }
   }
 
  private:
@@ -124,18 +131,19 @@ class KittyView : public View {
 
 class NoticeView : public View {
  public:
-  explicit NoticeView(int columns) : columns_(columns) {}
+  NoticeView(int columns, WindowSize needed) : columns_(columns), needed_(needed) {}
 
   std::string Draw(const link::Pixels&) override {
     if (shown_) return {};
     shown_ = true;
     std::size_t width = static_cast<std::size_t>(std::max(columns_, 0));
-    return CursorTo(0, 0) + EnlargeNotice().substr(0, width) + CursorTo(0, 1) +
+    return CursorTo(0, 0) + EnlargeNotice(needed_).substr(0, width) + CursorTo(0, 1) +
            std::string(kQuitNotice.substr(0, width));
   }
 
  private:
   int columns_;
+  WindowSize needed_;
   bool shown_ = false;
 };
 
@@ -152,12 +160,13 @@ std::unique_ptr<View> MakeView(const Display& display, WindowSize size) {
                                            PlaceCells(display.form, size, display.cell));
     case Form::HalfBlocks:
     case Form::TextCells:
+    case Form::AsciiText:
       return std::make_unique<CellView>(display.form, display.depth,
                                         PlaceCells(display.form, size, display.cell));
     case Form::TooSmall:
       break;
   }
-  return std::make_unique<NoticeView>(size.columns);
+  return std::make_unique<NoticeView>(size.columns, display.needed);
 }
 
 }  // namespace console::terminal
