@@ -19,6 +19,7 @@
 #include "console/window/keys.h"
 #include "console/window/scale.h"
 #include "console/window/watch.h"
+#include "console/window/window_manager.h"
 #include "font/font.h"
 #include "link/palette.h"
 
@@ -128,7 +129,10 @@ class OpenWindow {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::vector<Uint32> picture_ = std::vector<Uint32>(link::kWidth * link::kHeight);
-  Size windowed_;        // the size to go back to from full screen
+  bool fullscreen_ = false;
+  Size windowed_;  // the size and place to go back to from full screen
+  int windowedX_ = 0;
+  int windowedY_ = 0;
   std::string failure_;  // the console's line about a failure, shown at the bottom
   Uint32 wakeEvent_ = 0;
   std::unique_ptr<DescriptorWatch> watch_;
@@ -292,14 +296,29 @@ void OpenWindow::HandleKey(const SDL_KeyboardEvent& key, Input& input) {
 }
 
 void OpenWindow::ToggleFullscreen() {
-  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+  if (!fullscreen_) {
     SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
-    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    SDL_Rect screen{};
+    if (HasWindowManager(window_) ||
+        SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen) != 0) {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      // Nobody would give SDL's full-screen window the screen's size, and SDL
+      // would draw for a size the window does not have: it covers the screen itself.
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SDL_SetWindowSize(window_, screen.w, screen.h);
+    }
   } else {
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)
+      SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
     // Without a window manager SDL keeps the full-screen size on the way back.
-    SDL_SetWindowFullscreen(window_, 0);
     SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+    SDL_SetWindowPosition(window_, windowedX_, windowedY_);
   }
+  fullscreen_ = !fullscreen_;
   Redraw();
 }
 

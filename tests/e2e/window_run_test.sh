@@ -2,7 +2,8 @@
 # match the headless console's to the pixel, in the four exact colours, 4:3 with
 # rows of equal height and black around, also after a resize; keys from the
 # keyboard, accented letters and control keys among them, reach the program once
-# each; closing the window or Alt+F4 ends the run with status 0.
+# each; Alt+Enter without a window manager shows the whole picture on the
+# whole screen; closing the window or Alt+F4 ends the run with status 0.
 source "$E2E_LIB"
 
 for tool in Xvfb xdotool import python3; do
@@ -242,6 +243,22 @@ await_picture headless/title.pixels
 xdotool windowsize "$window" 1100 850
 placement="16 25 1067 800"
 await_picture headless/title.pixels
+
+# Alt+Enter with no window manager: the window itself covers the 1280 x 1024
+# screen, and the whole picture fits in it; again, and it is back as it was.
+geometry() {
+  xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+before=$(geometry)
+xdotool key alt+Return
+placement="106 112 1067 800"
+await_picture headless/title.pixels
+[ "$(geometry)" == "0 0 1280 1024" ] || fail "full screen is $(geometry), not the screen"
+xdotool key alt+Return
+placement="16 25 1067 800"
+await_picture headless/title.pixels
+[ "$(geometry)" == "$before" ] || fail "back from full screen at $(geometry), not $before"
 placement="80 60 800 600"
 
 # Closing the window, as its close button does, and Alt+F4 each end the run
