@@ -5,6 +5,7 @@
 # each; Alt+Enter without a window manager shows the whole picture on the
 # whole screen; closing the window or Alt+F4 ends the run with status 0.
 source "$E2E_LIB"
+source "$(dirname "$E2E_LIB")/xvfb.sh"
 
 for tool in Xvfb xdotool import python3; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
@@ -115,41 +116,9 @@ elif command == "close":
     close(arguments[0])
 EOF_PYTHON
 
-# A virtual X server on a display number of its own choosing, 1280 x 1024, so
-# the window opens at 960 x 720.
-exec 3>display.number
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 >xvfb.log 2>&1 &
-xvfb=$!
-exec 3>&-
-console_pid=
-trap 'kill $console_pid "$xvfb" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  grep -q '^[0-9]' display.number && break
-  sleep 0.1
-done
-grep -q '^[0-9]' display.number || fail "the X server did not start: $(cat xvfb.log)"
-unset WAYLAND_DISPLAY
-DISPLAY=":$(head -1 display.number)"
-export DISPLAY
+# The window opens at 960 x 720 on the 1280 x 1024 screen.
+start_xvfb
 python3 x11.py bind ediaeresis udiaeresis eacute
-
-# start_window: runs ./launcher in a window; sets $console_pid and $window.
-start_window() {
-  "$CONSOLE" --window --timeout 60 ./launcher >console.out 2>console.err &
-  console_pid=$!
-  window=$(timeout 20 xdotool search --sync --name '^Lessons$' | head -1) ||
-    fail "no window appeared; stderr: $(cat console.err)"
-}
-
-# await_end: the run ends within a while; sets $status.
-await_end() {
-  for _ in $(seq 200); do
-    kill -0 "$console_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  status=0
-  wait "$console_pid" || status=$?
-}
 
 # Where the picture belongs in the window: X Y WIDTH HEIGHT. In the opening
 # 960 x 720 window it is 800 x 600, three window rows to a picture row.
