@@ -26,7 +26,8 @@ constexpr const char* kForms = "auto, text, sextants, halfblocks, sixel, kitty";
 
 const char* const kUsage =
     "usage: console [--window | --terminal [--form FORM] | --headless [--script FILE]\n"
-    "               [--date YYYY-MM-DD] [--ticks N]] [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n"
+    "               [--date YYYY-MM-DD] [--ticks N]] [--timeout SECONDS]\n"
+    "               PROGRAM [ARGUMENTS...]\n"
     "\n"
     "Runs PROGRAM on the lesson console: a 320 x 200 four-colour screen and a PC keyboard.\n"
     "\n"
