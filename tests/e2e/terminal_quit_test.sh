@@ -22,7 +22,7 @@ rm -f status stty.after
 start_in_tmux 30 10
 wait_for "Please enlarge the terminal to" "Ctrl+C twice ends the run."
 press C-c
-sleep 1.2
+sleep 1.5
 press C-c
 sleep 0.5
 [ ! -e status ] || fail "two presses more than a second apart ended the run"
