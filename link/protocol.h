@@ -17,9 +17,13 @@ enum class DisplayMode : std::uint8_t { Text = 0, Graphics = 1 };
 
 // Mapped shared by the host and the program. The program bumps `changes`
 // after each drawing operation; the host shows the picture when it moves.
+// `keysHeld` counts the keys the host holds beyond what the key pipe holds:
+// the host lowers it only after writing them to the pipe, so a program that
+// reads it as 0 and then finds the pipe empty has every typed key.
 struct VideoMemory {
   std::atomic<std::uint32_t> changes;
   std::atomic<DisplayMode> mode;
+  std::atomic<std::uint32_t> keysHeld;
   Pixels pixels;
 };
 
@@ -37,16 +41,30 @@ enum class Request : std::uint8_t {
   ReadClock,     // date and tick count in one reading
   Pause,         // value: ticks to wait
   Beep,
-  Idle,  // the keyboard is empty; wait for the next key or tick
+  Idle,  // the keyboard is empty; value: kIdleForKey or kIdleForKeyOrTick
   End,   // value: exit status; text: the error report, if any; sentence: what it means
+  // Before a hand-over: keys read from the pipe but not taken, to be typed
+  // again ahead of all others. value: how many; text: their records.
+  UnreadKeys,
 };
+
+// What an idle program waits for: only a key, or also the next tick because
+// it has read the clock since its last key and may be watching the time.
+inline constexpr std::uint32_t kIdleForKey = 0;
+inline constexpr std::uint32_t kIdleForKeyOrTick = 1;
 
 inline constexpr std::size_t kTextSize = 200;
 inline constexpr std::size_t kSentenceSize = 400;
 
+// A program reads the key pipe this many records at a time at most, so that
+// what it has not taken fits one UnreadKeys request.
+inline constexpr std::size_t kKeyBlock = 64;
+static_assert(kKeyBlock * sizeof(KeyRecord) <= kTextSize);
+
 struct RequestMessage {
   Request kind = Request::Attach;
   std::uint32_t value = 0;
+  std::int64_t sentAt = 0;  // nanoseconds on the program's CLOCK_MONOTONIC
   std::array<char, kTextSize> text{};
   std::array<char, kSentenceSize> sentence{};  // the plain words that go with an error report
 };

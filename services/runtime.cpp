@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,9 +79,13 @@ void Runtime::Changed() {
 link::Reply Runtime::Call(link::Request request, std::uint32_t value, std::string_view text,
                           std::string_view sentence) {
   if (request != link::Request::Idle) lastPollEmpty_ = false;
+  if (request == link::Request::ReadClock) clockReadSinceKey_ = true;
   link::RequestMessage message;
   message.kind = request;
   message.value = value;
+  message.sentAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count();
   text.copy(message.text.data(), message.text.size() - 1);
   sentence.copy(message.sentence.data(), message.sentence.size() - 1);
   link::Reply reply;
@@ -87,23 +93,55 @@ link::Reply Runtime::Call(link::Request request, std::uint32_t value, std::strin
   return reply;
 }
 
+// Reads what the pipe holds, up to a block, after any byte of a record cut
+// short; returns how many bytes are waiting then.
+std::size_t Runtime::ReadKeyBlock() {
+  std::size_t left = keyEnd_ - keyFirst_;
+  std::copy(keyBytes_.begin() + keyFirst_, keyBytes_.begin() + keyEnd_, keyBytes_.begin());
+  keyFirst_ = 0;
+  keyEnd_ = left;
+  // Read before the pipe: keys held by the host then are not yet in it.
+  bool held = video_->keysHeld.load(std::memory_order_acquire) > 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ssize_t got;
+    do {
+      got = ::read(link_.keys, keyBytes_.data() + keyEnd_, keyBytes_.size() - keyEnd_);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) keyEnd_ += static_cast<std::size_t>(got);
+    if (got > 0 || !held) break;
+    // The pipe had no room for them: the host moves them in and answers at once.
+    Call(link::Request::Idle, link::kIdleForKey);
+  }
+  return keyEnd_ - keyFirst_;
+}
+
 std::optional<std::string> Runtime::ReadKey() {
-  std::uint8_t record[2];
-  ssize_t got;
-  do {
-    got = ::read(link_.keys, record, sizeof record);
-  } while (got < 0 && errno == EINTR);
-  if (got != static_cast<ssize_t>(sizeof record)) return std::nullopt;
-  if (record[0] != 0) return std::string(1, static_cast<char>(record[0]));
-  return std::string{'\0', static_cast<char>(record[1])};
+  if (keyEnd_ - keyFirst_ < sizeof(link::KeyRecord) && ReadKeyBlock() < sizeof(link::KeyRecord))
+    return std::nullopt;
+  std::uint8_t code = keyBytes_[keyFirst_], scan = keyBytes_[keyFirst_ + 1];
+  keyFirst_ += sizeof(link::KeyRecord);
+  if (code != 0) return std::string(1, static_cast<char>(code));
+  return std::string{'\0', static_cast<char>(scan)};
+}
+
+void Runtime::ReturnUnreadKeys() {
+  std::size_t count = (keyEnd_ - keyFirst_) / sizeof(link::KeyRecord);
+  if (count == 0) return;
+  std::string_view records(reinterpret_cast<const char*>(keyBytes_.data() + keyFirst_),
+                           count * sizeof(link::KeyRecord));
+  Call(link::Request::UnreadKeys, static_cast<std::uint32_t>(count), records);
+  keyFirst_ = keyEnd_ = 0;
 }
 
 std::string Runtime::PollKey() {
   // The first empty poll returns at once, so draining never waits; polling an
-  // empty keyboard again waits for the host's next key or tick.
-  if (lastPollEmpty_) Call(link::Request::Idle);
+  // empty keyboard again waits for the host's next key, or also its next tick
+  // when the program may be watching the time.
+  if (lastPollEmpty_)
+    Call(link::Request::Idle, clockReadSinceKey_ ? link::kIdleForKeyOrTick : link::kIdleForKey);
   auto key = ReadKey();
   lastPollEmpty_ = !key;
+  if (key) clockReadSinceKey_ = false;
   return key.value_or(std::string{});
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -35,6 +37,9 @@ class Runtime {
                    std::string_view sentence = {});
   // One key string; on an empty keyboard polled again and again, waits for the host.
   std::string PollKey();
+  // Gives the keys read from the pipe but not yet taken back to the host, so
+  // the program handed over to gets them first.
+  void ReturnUnreadKeys();
 
   // Shows the error report and ends the program; the console gets the sentence
   // about it too, which names `file` where the step had one.
@@ -46,6 +51,7 @@ class Runtime {
  private:
   Runtime(link::Descriptors link, link::VideoMemory* video);
   std::optional<std::string> ReadKey();
+  std::size_t ReadKeyBlock();
 
   link::Descriptors link_;
   link::VideoMemory* video_;
@@ -53,6 +59,11 @@ class Runtime {
   screen::TextScreen text_;
   system::OutputFiles files_;
   bool lastPollEmpty_ = false;
+  bool clockReadSinceKey_ = false;
+  // Bytes read from the key pipe: [keyFirst_, keyEnd_) are not yet taken.
+  std::array<std::uint8_t, link::kKeyBlock * sizeof(link::KeyRecord)> keyBytes_{};
+  std::size_t keyFirst_ = 0;
+  std::size_t keyEnd_ = 0;
 };
 
 }  // namespace services

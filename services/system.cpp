@@ -66,6 +66,7 @@ void HandOver(std::string_view fileName, Where where) {
   if (ErrorNumber error = CheckModule(name)) Run().Fail(error, where, FailedStep::Module, name);
   Run().files().CloseAll();
   std::fflush(nullptr);
+  Run().ReturnUnreadKeys();
   // Only the current directory: a name without a slash is never looked up on a search path.
   std::string path = "./" + name;
   char* argv[] = {name.data(), nullptr};

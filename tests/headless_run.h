@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "console/headless/headless.h"
@@ -14,15 +15,16 @@
 #include "services/system.h"
 
 // Runs `program` on the run-time, in a child of the test process, under a
-// headless console. Returns the run's exit status; the console's stderr goes
-// to stderr.txt.
+// console with that backend (headless where none is given). Returns the run's
+// exit status; the console's stderr goes to stderr.txt.
 inline int RunOnConsole(console::Clock& clock, console::Director& director,
-                        const std::function<void()>& program) {
+                        const std::function<void()>& program,
+                        std::unique_ptr<console::Backend> backend = nullptr) {
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
     if (std::freopen("stderr.txt", "w", stderr) == nullptr) std::_Exit(101);
-    auto backend = console::MakeHeadlessBackend();
+    if (!backend) backend = console::MakeHeadlessBackend();
     console::Host host(*backend, clock, director, {std::chrono::seconds(20)});
     host.HostThisProcess();
     services::system::StartProgram();

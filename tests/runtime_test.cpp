@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +91,28 @@ TEST(Runtime, AFailingCallReportsAtTheCursorEndsWithItsNumberAndRepeatsOnStderr)
             report + "\nThe program gave a screen or file operation a value it cannot use.\n");
 }
 
+TEST(Runtime, NoTypedKeyIsLostOrReorderedAcrossAFullPipeAndAHandOver) {
+  TempFolder folder;
+  std::filesystem::copy_file(KEY_READER, "READER.KVX");
+  // More keys than the key pipe holds, in a pattern that shows any gap or swap.
+  std::string typed;
+  for (int i = 0; i < 50000; ++i)
+    typed += static_cast<char>('a' + i % 26 + (i / 26 % 2) * ('A' - 'a'));
+  int status = RunHeadless("type \"" + typed + "\"\n", [] {
+    std::ofstream keys("keys.txt", std::ios::binary);
+    // Reads part of a block, so that the module gets the rest of it first.
+    for (int i = 0; i < 1000 + 17; ++i) keys << screen::PollKey();
+    keys.close();
+    system::HandOver("READER.KVX");
+  });
+  EXPECT_EQ(status, 0);
+  std::string got = Contents("keys.txt");
+  EXPECT_EQ(got.size(), typed.size());
+  EXPECT_TRUE(got == typed)
+      << "the keys differ first at "
+      << std::mismatch(got.begin(), got.end(), typed.begin(), typed.end()).first - got.begin();
+}
+
 TEST(Runtime, HandOverToAMissingFileIsErrorFiftyThree) {
   TempFolder folder;
   int status = RunHeadless("", [] {
@@ -138,6 +161,61 @@ TEST(Runtime, AProgramThatAsksAgainBeforeItsAnswerIsStopped) {
   EXPECT_EQ(Contents("stderr.txt"),
             "console: the program sent a request before the last one was answered\n");
   EXPECT_FALSE(std::filesystem::exists("notes.txt")) << "the program was not stopped";
+}
+
+// Shows nothing, like the headless console, but a keyboard presses the space
+// bar once, `after` the first wait.
+class SpaceBarLater : public console::Backend {
+ public:
+  explicit SpaceBarLater(std::chrono::milliseconds after) : after_(after) {}
+  bool EnterGraphicsMode() override { return true; }
+  void RestoreDisplay() override {}
+  void Show(const console::link::Pixels&) override {}
+  void Beep() override {}
+  void Wait(std::span<const int> watch, console::Deadline deadline,
+            console::Input& input) override {
+    if (!pressAt_) pressAt_ = std::chrono::steady_clock::now() + after_;
+    if (!pressed_) deadline = std::min(deadline, *pressAt_);
+    std::vector<pollfd> fds;
+    for (int fd : watch) fds.push_back({fd, POLLIN, 0});
+    console::PollUntil(fds, deadline);
+    if (!pressed_ && std::chrono::steady_clock::now() >= *pressAt_) {
+      input.keys.push_back({' ', 57});
+      pressed_ = true;
+    }
+  }
+
+ private:
+  std::chrono::milliseconds after_;
+  std::optional<std::chrono::steady_clock::time_point> pressAt_;
+  bool pressed_ = false;
+};
+
+// Polls until the space bar comes, and notes how many polls came back empty.
+void CountEmptyPollsUntilAKey(bool watchTheClock) {
+  if (watchTheClock) system::ReadClock();
+  int empty = 0;
+  while (screen::PollKey().empty()) ++empty;
+  Note(std::to_string(empty));
+}
+
+TEST(Runtime, AnIdleProgramIsAnsweredAtTheNextKeyOrWhenItWatchesTheClockAtTheNextTick) {
+  // The key comes after about five ticks.
+  constexpr auto kKeyAfter = std::chrono::milliseconds(300);
+  for (bool watchTheClock : {false, true}) {
+    TempFolder folder;
+    console::RealClock clock;
+    console::RealtimeDirector director;
+    int status = RunOnConsole(
+        clock, director, [=] { CountEmptyPollsUntilAKey(watchTheClock); },
+        std::make_unique<SpaceBarLater>(kKeyAfter));
+    ASSERT_EQ(status, 0);
+    int empty = std::stoi(Contents("notes.txt"));
+    if (watchTheClock)
+      EXPECT_GE(empty, 4) << "each tick answers the wait, so the program sees empty polls";
+    else
+      EXPECT_EQ(empty, 1) << "only the first empty poll returns before the key";
+  }
 }
 
 }  // namespace

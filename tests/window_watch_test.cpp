@@ -79,6 +79,16 @@ TEST_F(WindowWatch, DisarmedBeforeAnythingHappensNeverCalls) {
   EXPECT_EQ(Calls(), 0);
 }
 
+TEST_F(WindowWatch, APassedDeadlineCallsOnceAndAFarOneNever) {
+  int watched[] = {pipe_[0]};
+  watch_->Arm(watched, std::chrono::steady_clock::now() + 20ms);
+  ASSERT_TRUE(CalledTimes(1));
+  watch_->Disarm();
+  watch_->Arm(watched, std::chrono::steady_clock::now() + 1h);
+  watch_->Disarm();
+  EXPECT_EQ(Calls(), 1);
+}
+
 TEST_F(WindowWatch, ClosedPeerCounts) {
   int watched[] = {pipe_[0]};
   watch_->Arm(watched);

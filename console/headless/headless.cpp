@@ -1,7 +1,5 @@
 #include "console/headless/headless.h"
 
-#include <poll.h>
-
 #include <vector>
 
 namespace console {
@@ -14,10 +12,10 @@ class Headless : public Backend {
   void RestoreDisplay() override {}
   void Show(const link::Pixels&) override {}
   void Beep() override {}
-  void Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input&) override {
+  void Wait(std::span<const int> watch, Deadline deadline, Input&) override {
     std::vector<pollfd> fds;
     for (int fd : watch) fds.push_back({fd, POLLIN, 0});
-    ::poll(fds.data(), fds.size(), static_cast<int>(timeout.count()));
+    PollUntil(fds, deadline);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/host/deadline.h"
 #include "link/protocol.h"
 #include "link/system_error.h"
 
@@ -18,6 +19,9 @@ namespace console {
 inline constexpr std::string_view kPressKeyToClose = "Press a key to close.";
 
 struct Input {
+  // The host takes this many keys now. A backend that can leave keys unread
+  // where they come from leaves the rest there; the host drops the others.
+  std::size_t room = 0;
   std::vector<link::KeyRecord> keys;  // in the order typed
   bool quit = false;                  // the user closed the window or the terminal went away
   bool interrupted = false;           // the user asked to end the run at once
@@ -35,10 +39,9 @@ class Backend {
   // Shows a new picture. Called only in graphics mode, at most once per display frame.
   virtual void Show(const link::Pixels& pixels) = 0;
   virtual void Beep() = 0;
-  // Waits until one of `watch` is readable, `timeout` passes, or the user does
+  // Waits until one of `watch` is readable, `deadline` passes, or the user does
   // something; adds what the user did to `input`.
-  virtual void Wait(std::span<const int> watch, std::chrono::milliseconds timeout,
-                    Input& input) = 0;
+  virtual void Wait(std::span<const int> watch, Deadline deadline, Input& input) = 0;
   // Keeps the last picture in view with the console's own line about a failure
   // at the bottom, until the next Wait sees a key or the user closing. False
   // where nobody would see it: the run then ends at once.

@@ -59,13 +59,15 @@ ClockReading RealClock::Now() {
   return {now.date, TicksAt(now.secondsSinceMidnight)};
 }
 
-steady_clock::time_point RealClock::AfterTicks(std::uint32_t ticks) {
+steady_clock::time_point RealClock::AfterTicks(std::uint32_t ticks, steady_clock::time_point from) {
   LocalNow now = ReadLocalTime();
-  // The first tick of a pause is the rest of the current one.
-  double boundary =
-      (TicksAt(now.secondsSinceMidnight) + static_cast<double>(ticks)) * link::kTickSeconds;
-  double wait = std::max(0.0, boundary - now.secondsSinceMidnight);
-  return now.steady +
+  from = std::min(from, now.steady);
+  double since = std::chrono::duration<double>(now.steady - from).count();
+  double then = std::max(0.0, now.secondsSinceMidnight - since);
+  // The first tick of a pause is the rest of the one it started in.
+  double boundary = (TicksAt(then) + static_cast<double>(ticks)) * link::kTickSeconds;
+  double wait = std::max(0.0, boundary - then);
+  return from +
          std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(wait));
 }
 

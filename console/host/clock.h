@@ -23,9 +23,10 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual ClockReading Now() = 0;
-  // The moment the tick count will have changed `ticks` times from now; a
-  // virtual clock has no such moment and returns now.
-  virtual std::chrono::steady_clock::time_point AfterTicks(std::uint32_t ticks) = 0;
+  // The moment the tick count will have changed `ticks` times after `from`, a
+  // moment not long past; a virtual clock has no such moment and returns now.
+  virtual std::chrono::steady_clock::time_point AfterTicks(
+      std::uint32_t ticks, std::chrono::steady_clock::time_point from) = 0;
   // A pause of `ticks` has run out: a virtual clock moves on by exactly that much.
   virtual void Paused(std::uint32_t ticks) = 0;
 };
@@ -34,7 +35,8 @@ class Clock {
 class RealClock : public Clock {
  public:
   ClockReading Now() override;
-  std::chrono::steady_clock::time_point AfterTicks(std::uint32_t ticks) override;
+  std::chrono::steady_clock::time_point AfterTicks(
+      std::uint32_t ticks, std::chrono::steady_clock::time_point from) override;
   void Paused(std::uint32_t) override {}
 };
 
@@ -43,7 +45,8 @@ class VirtualClock : public Clock {
  public:
   explicit VirtualClock(ClockReading start) : now_(start) {}
   ClockReading Now() override { return now_; }
-  std::chrono::steady_clock::time_point AfterTicks(std::uint32_t) override {
+  std::chrono::steady_clock::time_point AfterTicks(std::uint32_t,
+                                                   std::chrono::steady_clock::time_point) override {
     return std::chrono::steady_clock::now();
   }
   void Paused(std::uint32_t ticks) override;

@@ -17,11 +17,13 @@ enum class StopKind { Attach, Pause, Idle, End };
 struct Stop {
   StopKind kind = StopKind::Attach;
   std::uint32_t ticks = 0;  // of a pause
+  bool wantsTick = false;   // of an idle program that has read the clock since its last key
 };
 
 enum class GoOn {
   Now,
   WhenPauseIsOver,  // when the pause's ticks have passed on the real clock
+  AtKey,            // at the next key
   AtKeyOrTick,      // at the next key or the next tick
   EndRun,           // stop the program and end the run with `endStatus`
 };
@@ -51,15 +53,17 @@ class Director {
   virtual Decision OnStop(const Stop& stop, Console& console) = 0;
 };
 
-// Real time: a pause lasts its ticks, an idle program waits for a key or a tick.
+// Real time: a pause lasts its ticks; an idle program waits for a key, and
+// also for the next tick when it watches the time.
 class RealtimeDirector : public Director {
  public:
-  Decision OnStop(const Stop& stop, Console&) override {
+  Decision OnStop(const Stop& stop, Console& console) override {
     switch (stop.kind) {
       case StopKind::Pause:
         return {GoOn::WhenPauseIsOver};
       case StopKind::Idle:
-        return {GoOn::AtKeyOrTick};
+        if (console.KeysWaiting() > 0) return {GoOn::Now};
+        return {stop.wantsTick ? GoOn::AtKeyOrTick : GoOn::AtKey};
       default:
         return {GoOn::Now};
     }

@@ -9,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace console {
 namespace {
@@ -24,7 +26,6 @@ using namespace std::chrono_literals;
 
 // For a report that came without its sentence.
 constexpr const char* kNoSentence = "The program stopped with an error.";
-constexpr auto kHoldWake = std::chrono::hours(1);
 constexpr auto kFrame = std::chrono::microseconds(16667);
 constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
@@ -79,6 +80,15 @@ void WriteLine(int fd, const std::string& text) {
   [[maybe_unused]] ssize_t ignored = ::write(fd, line.data(), line.size());
 }
 
+// When the program sent the request, by its own word, but never later than
+// now nor earlier than the host can have been held up; now where it says nothing.
+Deadline SentAt(const link::RequestMessage& request) {
+  auto now = steady_clock::now();
+  if (request.sentAt == 0) return now;
+  Deadline sent{std::chrono::nanoseconds(request.sentAt)};
+  return std::clamp(sent, now - 100ms, now);
+}
+
 int StatusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return kSignalStatusBase + WTERMSIG(waitStatus);
@@ -117,6 +127,7 @@ bool Host::Fork(Child child, char** argv, int& status) {
   }
   link_ = *made;
   video_ = *video;
+  keys_.emplace(link_.host.keys, link_.keysReadByHost, video_->keysHeld);
   video_->mode = link::DisplayMode::Text;
   if (backend_.OwnsTerminal()) {
     stdoutCopy_ = ::memfd_create("stdout", MFD_CLOEXEC);
@@ -164,12 +175,10 @@ bool Host::Fork(Child child, char** argv, int& status) {
 int Host::Loop() {
   if (options_.timeout) wallDeadline_ = steady_clock::now() + *options_.timeout;
   while (!ended_) {
-    auto wake = NextWake();
-    auto now = steady_clock::now();
-    auto timeout = wake > now ? std::chrono::ceil<std::chrono::milliseconds>(wake - now) : 0ms;
     Input input;
+    input.room = keys_->Room();
     std::array<int, 2> watch = {link_.host.control, signalPipe[0]};
-    backend_.Wait(watch, timeout, input);
+    backend_.Wait(watch, NextWake(), input);
 
     if (int signal = caughtSignal) {
       EndRun(kSignalStatusBase + signal, std::string("stopped by signal ") + ::strsignal(signal));
@@ -183,7 +192,7 @@ int Host::Loop() {
       EndRun(StatusCode(ExitStatus::Done), {});
       break;
     }
-    for (link::KeyRecord key : input.keys) Type(key);
+    TypeFromKeyboard(input.keys);
     if (wallDeadline_ && steady_clock::now() >= *wallDeadline_) {
       EndRun(StatusCode(ExitStatus::TimedOut), "the run timed out");
       break;
@@ -201,7 +210,8 @@ int Host::Loop() {
       break;
     }
     if (pending_) {
-      bool keyArrived = pending_->goOn == GoOn::AtKeyOrTick && !input.keys.empty();
+      bool waitsForKey = pending_->goOn == GoOn::AtKey || pending_->goOn == GoOn::AtKeyOrTick;
+      bool keyArrived = waitsForKey && !input.keys.empty();
       // The answered program needs a moment for its next request: the next wait sees it.
       if (keyArrived || steady_clock::now() >= pending_->deadline) AnswerPending();
     } else {
@@ -217,10 +227,10 @@ bool Host::ControlReadable() const {
   return ::poll(&fd, 1, 0) > 0;
 }
 
-steady_clock::time_point Host::NextWake() const {
-  auto now = steady_clock::now();
+Deadline Host::NextWake() const {
   // A running program may draw at any time: look for changes once a frame.
-  auto wake = now + kFrame;
+  // One stopped at a request has drawn what it will until it is answered.
+  Deadline wake = steady_clock::now() + kFrame;
   if (pending_) {
     wake = pending_->deadline;
     if (video_->changes.load(std::memory_order_acquire) != shownChanges_)
@@ -276,14 +286,15 @@ void Host::Handle(const link::RequestMessage& request) {
       return;
     }
     case Request::Pause:
-      StopAt({StopKind::Pause, request.value});
+      StopAt({StopKind::Pause, request.value}, SentAt(request));
       return;
     case Request::Beep:
       backend_.Beep();
       Answer();
       return;
     case Request::Idle:
-      StopAt({StopKind::Idle});
+      StopAt({.kind = StopKind::Idle, .wantsTick = request.value == link::kIdleForKeyOrTick},
+             SentAt(request));
       return;
     case Request::End:
       programEnded_ = true;
@@ -292,13 +303,24 @@ void Host::Handle(const link::RequestMessage& request) {
       sentence_ = request.sentence.data();
       StopAt({StopKind::End});
       return;
+    case Request::UnreadKeys: {
+      std::size_t count = std::min<std::size_t>(request.value, link::kKeyBlock);
+      std::vector<link::KeyRecord> keys(count);
+      std::memcpy(keys.data(), request.text.data(), count * sizeof(link::KeyRecord));
+      keys_->PutBack(keys);
+      Answer();
+      return;
+    }
   }
   Answer({link::Status::IllegalFunctionCall});
 }
 
-void Host::StopAt(Stop stop) {
+void Host::StopAt(Stop stop, Deadline sentAt) {
   ShowIfChanged();
+  // An idle program may have emptied the pipe: the director sees what waits beyond it.
+  keys_->Flush();
   Decision decision = director_.OnStop(stop, *this);
+  keys_->Flush();
   auto now = steady_clock::now();
   switch (decision.goOn) {
     case GoOn::Now:
@@ -306,10 +328,13 @@ void Host::StopAt(Stop stop) {
       AnswerPending();
       return;
     case GoOn::WhenPauseIsOver:
-      pending_ = Pending{stop, decision.goOn, clock_.AfterTicks(stop.ticks)};
+      pending_ = Pending{stop, decision.goOn, clock_.AfterTicks(stop.ticks, sentAt)};
+      return;
+    case GoOn::AtKey:
+      pending_ = Pending{stop, decision.goOn, kNoDeadline};
       return;
     case GoOn::AtKeyOrTick:
-      pending_ = Pending{stop, decision.goOn, clock_.AfterTicks(1)};
+      pending_ = Pending{stop, decision.goOn, clock_.AfterTicks(1, sentAt)};
       return;
     case GoOn::EndRun:
       EndRun(StatusCode(decision.endStatus), decision.message);
@@ -379,13 +404,10 @@ void Host::HoldFailure() {
   if (video_->mode.load() == link::DisplayMode::Graphics) backend_.Show(video_->pixels);
   if (!backend_.ShowFailure(sentence_.empty() ? kNoSentence : sentence_)) return;
   while (true) {
-    auto timeout =
-        wallDeadline_
-            ? std::chrono::ceil<std::chrono::milliseconds>(*wallDeadline_ - steady_clock::now())
-            : std::chrono::milliseconds(kHoldWake);
     Input input;
+    input.room = 1;
     std::array<int, 1> watch = {signalPipe[0]};
-    backend_.Wait(watch, std::max(timeout, 0ms), input);
+    backend_.Wait(watch, wallDeadline_.value_or(kNoDeadline), input);
     if (int signal = caughtSignal) {
       status_ = 128 + signal;
       return;
@@ -408,14 +430,20 @@ int Host::Finish() {
 }
 
 void Host::Type(link::KeyRecord key) {
-  std::uint8_t record[2] = {key.code, key.scan};
-  [[maybe_unused]] ssize_t ignored = ::write(link_.host.keys, record, sizeof record);
+  keys_->Add(key);
+}
+
+void Host::TypeFromKeyboard(std::span<const link::KeyRecord> keys) {
+  if (keys.empty()) return;
+  bool dropped = false;
+  for (link::KeyRecord key : keys) dropped |= !keys_->AddFromKeyboard(key);
+  keys_->Flush();
+  // A full type-ahead drops the key, and says so as a PC does.
+  if (dropped) backend_.Beep();
 }
 
 std::size_t Host::KeysWaiting() const {
-  int bytes = 0;
-  if (::ioctl(link_.keysReadByHost, FIONREAD, &bytes) != 0) return 0;
-  return static_cast<std::size_t>(bytes) / sizeof(link::KeyRecord);
+  return keys_->Waiting();
 }
 
 }  // namespace console

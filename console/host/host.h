@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "console/host/backend.h"
 #include "console/host/clock.h"
 #include "console/host/director.h"
+#include "console/host/key_queue.h"
 #include "link/link.h"
 
 // The console host: one process for the whole run. It starts the first program
@@ -46,19 +48,21 @@ class Host : private Console {
   int Loop();
   void HandleRequests();
   void Handle(const link::RequestMessage& request);
-  void StopAt(Stop stop);
+  // `sentAt`: when the program sent the request, from which its ticks count.
+  void StopAt(Stop stop, Deadline sentAt = std::chrono::steady_clock::now());
   void Answer(const link::Reply& reply = {});
   void AnswerPending();
   void EndRun(int status, std::string message);
   void ProgramGone();
   void ShowIfChanged();
-  std::chrono::steady_clock::time_point NextWake() const;
+  Deadline NextWake() const;
   bool ControlReadable() const;
   void HoldFailure();
   int Finish();
 
   // Console, for the director.
   void Type(link::KeyRecord key) override;
+  void TypeFromKeyboard(std::span<const link::KeyRecord> keys);
   std::size_t KeysWaiting() const override;
   const link::Pixels& Picture() const override { return video_->pixels; }
 
@@ -68,6 +72,7 @@ class Host : private Console {
   HostOptions options_;
   link::NewLink link_;
   link::VideoMemory* video_ = nullptr;
+  std::optional<KeyQueue> keys_;
   pid_t child_ = -1;
   int stdoutCopy_ = -1;  // programs' output, held back while the backend owns the terminal
   int stderrCopy_ = -1;

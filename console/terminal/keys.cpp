@@ -107,8 +107,16 @@ KeyDecoder::~KeyDecoder() {
   if (termkey_) termkey_destroy(termkey_);
 }
 
-void KeyDecoder::Push(std::string_view bytes) {
-  if (termkey_ && !bytes.empty()) termkey_push_bytes(termkey_, bytes.data(), bytes.size());
+void KeyDecoder::PushAndCollect(std::string_view bytes, std::vector<KeyRecord>& keys) {
+  // The decoder takes only what its buffer has room for: the rest goes in
+  // once the keys decoded so far are out.
+  while (termkey_ && !bytes.empty()) {
+    std::size_t taken = termkey_push_bytes(termkey_, bytes.data(), bytes.size());
+    if (taken == 0 || taken > bytes.size()) break;
+    bytes.remove_prefix(taken);
+    Collect(keys);
+  }
+  Collect(keys);
 }
 
 void KeyDecoder::Collect(std::vector<KeyRecord>& keys) {
@@ -156,8 +164,7 @@ std::vector<KeyRecord> KeyDecoder::Feed(std::string_view bytes) {
     }
   }
   std::vector<KeyRecord> keys;
-  Push(keyBytes);
-  Collect(keys);
+  PushAndCollect(keyBytes, keys);
   return keys;
 }
 
@@ -168,11 +175,11 @@ bool KeyDecoder::Holding() const {
 std::vector<KeyRecord> KeyDecoder::FlushAfterTimeout() {
   // An unfinished reply is dropped; an Esc on its own is a key.
   reply_ = Reply::None;
+  std::vector<KeyRecord> keys;
   if (escapeHeld_) {
     escapeHeld_ = false;
-    Push(std::string_view(&kEsc, 1));
+    PushAndCollect(std::string_view(&kEsc, 1), keys);
   }
-  std::vector<KeyRecord> keys;
   Collect(keys);
   if (!termkey_) return keys;
   TermKeyKey key;

@@ -36,7 +36,7 @@ class KeyDecoder {
   // Terminal replies to graphics queries (Esc _ ... Esc \) are not keys.
   enum class Reply { None, Inside, InsideAfterEsc };
 
-  void Push(std::string_view bytes);
+  void PushAndCollect(std::string_view bytes, std::vector<link::KeyRecord>& keys);
   void Collect(std::vector<link::KeyRecord>& keys);
 
   TermKey* termkey_;

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
+#include <deque>
 #include <vector>
 
 #include "console/common/wrap.h"
@@ -69,7 +69,7 @@ class Terminal final : public Backend {
   void RestoreDisplay() override;
   void Show(const link::Pixels& pixels) override;
   void Beep() override { Send("\a"); }
-  void Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input) override;
+  void Wait(std::span<const int> watch, Deadline deadline, Input& input) override;
   bool ShowFailure(std::string_view sentence) override;
   bool OwnsTerminal() const override { return true; }
 
@@ -80,14 +80,17 @@ class Terminal final : public Backend {
   void Redraw();
   void DrawFailure();
   void Send(std::string_view bytes);
-  void ReadKeys(Input& input);
-  void Take(const std::vector<link::KeyRecord>& keys, Input& input);
-  std::chrono::milliseconds UntilEscapeTimeout() const;
+  void ReadKeys();
+  void Take(const std::vector<link::KeyRecord>& keys);
+  void Deliver(Input& input);
+  Deadline EscapeDeadline() const { return lastInput_ + kEscapeTimeout; }
 
   std::unique_ptr<Tty> tty_;
   Environment environment_;
   KeyDecoder keys_;
-  std::vector<link::KeyRecord> typedDuringProbe_;
+  // Keys decoded but not yet taken by the host; while any wait, the tty is not read.
+  std::deque<link::KeyRecord> unread_;
+  bool interrupted_ = false;
   std::optional<Replies> replies_;
   std::unique_ptr<View> view_;
   link::Pixels picture_{};
@@ -151,7 +154,7 @@ void Terminal::Probe() {
     if (tty_->Read(answers) == ReadResult::Gone) gone_ = true;
     replies = ParseReplies(answers);
   }
-  typedDuringProbe_ = keys_.Feed(replies.keys);
+  Take(keys_.Feed(replies.keys));
   lastInput_ = steady_clock::now();
   replies_ = replies;
 }
@@ -194,52 +197,54 @@ void Terminal::Send(std::string_view bytes) {
   if (!tty_->Write(bytes)) gone_ = true;
 }
 
-std::chrono::milliseconds Terminal::UntilEscapeTimeout() const {
-  auto left = kEscapeTimeout - (steady_clock::now() - lastInput_);
-  return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(left));
-}
-
-void Terminal::ReadKeys(Input& input) {
+void Terminal::ReadKeys() {
   std::string bytes;
   if (tty_->Read(bytes) == ReadResult::Gone) {
     gone_ = true;
     return;
   }
   lastInput_ = steady_clock::now();
-  Take(keys_.Feed(bytes), input);
+  Take(keys_.Feed(bytes));
 }
 
 // Ctrl+C reaches the program as code 3, as on a PC; a second one within
 // kQuitGestureTime ends the run instead.
-void Terminal::Take(const std::vector<link::KeyRecord>& keys, Input& input) {
+void Terminal::Take(const std::vector<link::KeyRecord>& keys) {
   for (link::KeyRecord key : keys) {
     if (key.code == kCtrlC) {
       auto now = steady_clock::now();
       if (lastCtrlC_ && now - *lastCtrlC_ <= kQuitGestureTime) {
-        input.interrupted = true;
+        interrupted_ = true;
         return;
       }
       lastCtrlC_ = now;
     }
-    input.keys.push_back(key);
+    unread_.push_back(key);
   }
 }
 
-void Terminal::Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input) {
-  Take(typedDuringProbe_, input);
-  bool typed = !typedDuringProbe_.empty();
-  typedDuringProbe_.clear();
+void Terminal::Deliver(Input& input) {
+  auto count =
+      static_cast<std::ptrdiff_t>(std::min(input.room - input.keys.size(), unread_.size()));
+  input.keys.insert(input.keys.end(), unread_.begin(), unread_.begin() + count);
+  unread_.erase(unread_.begin(), unread_.begin() + count);
+}
+
+void Terminal::Wait(std::span<const int> watch, Deadline deadline, Input& input) {
+  Deliver(input);
+  // Keys the host has no room for stay in the terminal, which holds back the
+  // rest of a paste until the program has taken enough.
+  bool readTty = graphics_ && unread_.empty() && input.keys.size() < input.room;
 
   std::vector<pollfd> fds;
   for (int fd : watch) fds.push_back({fd, POLLIN, 0});
   std::size_t ttyIndex = fds.size();
   // Outside the graphics mode the terminal is cooked and its keys wait; a hang-up still shows.
-  fds.push_back({gone_ ? -1 : tty_->InputFd(), static_cast<short>(graphics_ ? POLLIN : 0), 0});
+  fds.push_back({gone_ ? -1 : tty_->InputFd(), static_cast<short>(readTty ? POLLIN : 0), 0});
   fds.push_back({resizePipe[0], POLLIN, 0});
-  if (keys_.Holding()) timeout = std::min(timeout, UntilEscapeTimeout());
-  if (typed || gone_) timeout = std::chrono::milliseconds(0);
-  long long wait = std::clamp<long long>(timeout.count(), 0, std::numeric_limits<int>::max());
-  ::poll(fds.data(), fds.size(), static_cast<int>(wait));
+  if (keys_.Holding()) deadline = std::min(deadline, EscapeDeadline());
+  if (!input.keys.empty() || gone_ || interrupted_) deadline = steady_clock::now();
+  PollUntil(fds, deadline);
 
   if (fds.back().revents & POLLIN) {
     DrainResizes();
@@ -247,10 +252,12 @@ void Terminal::Wait(std::span<const int> watch, std::chrono::milliseconds timeou
   }
   short ttyEvents = fds[ttyIndex].revents;
   if (ttyEvents & POLLIN)
-    ReadKeys(input);
+    ReadKeys();
   else if (ttyEvents & (POLLHUP | POLLERR | POLLNVAL))
     gone_ = true;
-  if (keys_.Holding() && UntilEscapeTimeout().count() == 0) Take(keys_.FlushAfterTimeout(), input);
+  if (keys_.Holding() && steady_clock::now() >= EscapeDeadline()) Take(keys_.FlushAfterTimeout());
+  Deliver(input);
+  if (interrupted_) input.interrupted = true;
   if (gone_) input.quit = true;
 }
 

@@ -10,11 +10,14 @@
 namespace console {
 namespace {
 
-// Polls until something in `fds` is ready; the wake pipe is the last entry.
-// True when a watched descriptor, not the wake pipe, is ready.
-bool PollWatched(std::vector<pollfd>& fds) {
-  while (::poll(fds.data(), fds.size(), -1) < 0)
+// Polls until something in `fds` is ready or `deadline` passes; the wake pipe
+// is the last entry. True when a watched descriptor, not the wake pipe, is
+// ready, or the deadline has passed.
+bool PollWatched(std::vector<pollfd>& fds, Deadline deadline) {
+  int ready;
+  while ((ready = PollUntil(fds, deadline)) < 0)
     if (errno != EINTR) return true;
+  if (ready == 0) return true;
   pollfd& wake = fds.back();
   if (wake.revents & POLLIN) {
     char bytes[16];
@@ -54,10 +57,11 @@ DescriptorWatch::~DescriptorWatch() {
     if (fd >= 0) ::close(fd);
 }
 
-void DescriptorWatch::Arm(std::span<const int> fds) {
+void DescriptorWatch::Arm(std::span<const int> fds, Deadline deadline) {
   {
     std::lock_guard lock(mutex_);
     fds_.assign(fds.begin(), fds.end());
+    deadline_ = deadline;
     armed_ = true;
   }
   changed_.notify_all();
@@ -84,9 +88,10 @@ void DescriptorWatch::Run() {
     std::vector<pollfd> fds;
     for (int fd : fds_) fds.push_back({fd, POLLIN, 0});
     fds.push_back({wake_[0], POLLIN, 0});
+    Deadline deadline = deadline_;
     polling_ = true;
     lock.unlock();
-    bool ready = PollWatched(fds);
+    bool ready = PollWatched(fds, deadline);
     lock.lock();
     polling_ = false;
     // A wake byte left from an earlier arming only sends it round again.

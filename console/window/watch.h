@@ -8,12 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "console/host/deadline.h"
 #include "link/system_error.h"
 
-// Watches descriptors on a thread of its own while the window's thread sleeps
-// in SDL's event wait, which cannot watch descriptors itself. When one becomes
-// readable it calls `onReadable` once, from its thread; the window passes a
-// function that pushes an SDL event to wake the wait.
+// Watches descriptors and a deadline on a thread of its own while the window's
+// thread sleeps in SDL's event wait, which can do neither itself. When one
+// becomes readable or the deadline passes it calls `onReadable` once, from its
+// thread; the window passes a function that pushes an SDL event to wake the wait.
 namespace console {
 
 class DescriptorWatch {
@@ -24,8 +25,9 @@ class DescriptorWatch {
   DescriptorWatch& operator=(const DescriptorWatch&) = delete;
   ~DescriptorWatch();
 
-  // Starts watching `fds`: the next time one is readable (or fails), `onReadable` runs once.
-  void Arm(std::span<const int> fds);
+  // Starts watching `fds`: the next time one is readable (or fails), or once
+  // `deadline` has passed, `onReadable` runs once.
+  void Arm(std::span<const int> fds, Deadline deadline = kNoDeadline);
   // Stops watching. After it returns, `onReadable` is not called for this arming.
   void Disarm();
 
@@ -39,6 +41,7 @@ class DescriptorWatch {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<int> fds_;
+  Deadline deadline_ = kNoDeadline;
   bool armed_ = false;
   bool polling_ = false;
   bool stop_ = false;

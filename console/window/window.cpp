@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -74,12 +73,11 @@ std::optional<std::string> StartVideo() {
   return why;
 }
 
-// Waits up to `timeout` for one of `fds` to be readable; true when one is.
-bool AnyReadable(std::span<const int> fds, std::chrono::milliseconds timeout) {
+// Waits until `deadline` for one of `fds` to be readable; true when one is.
+bool AnyReadable(std::span<const int> fds, Deadline deadline) {
   std::vector<pollfd> polled;
   for (int fd : fds) polled.push_back({fd, POLLIN, 0});
-  int wait = static_cast<int>(std::min<long long>(timeout.count(), INT_MAX));
-  return ::poll(polled.data(), polled.size(), wait) > 0;
+  return PollUntil(polled, deadline) > 0;
 }
 
 // The rectangles of the lit pixels of `text` in the 8 x 8 font, `scale` window
@@ -112,7 +110,7 @@ class OpenWindow {
   ~OpenWindow();
 
   void Show(const link::Pixels& pixels);
-  void Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input);
+  void Wait(std::span<const int> watch, Deadline deadline, Input& input);
   void Beep() { beeper_.Beep(); }
   void ShowFailure(std::string_view line);
 
@@ -234,16 +232,23 @@ void OpenWindow::DrawFailure(int width, int height) {
   SDL_RenderFillRects(renderer_, lit.data(), static_cast<int>(lit.size()));
 }
 
-void OpenWindow::Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input) {
-  SDL_Event event;
-  // A descriptor already readable ends the wait at once; so do events already queued.
-  if (timeout.count() > 0 && !AnyReadable(watch, std::chrono::milliseconds(0))) {
-    watch_->Arm(watch);
-    int wait = static_cast<int>(std::min<long long>(timeout.count(), INT_MAX));
-    if (SDL_WaitEventTimeout(&event, wait) != 0) Handle(event, input);
+void OpenWindow::Wait(std::span<const int> watch, Deadline deadline, Input& input) {
+  // SDL's wait gathers the events once it wakes; where it is not needed, they
+  // are gathered here. Either way they are gathered once per wake.
+  auto now = std::chrono::steady_clock::now();
+  if (deadline <= now || AnyReadable(watch, now)) {
+    SDL_PumpEvents();
+  } else {
+    // The watch thread wakes the wait when a descriptor is readable or the
+    // deadline passes; SDL wakes it for the window's own events.
+    watch_->Arm(watch, deadline);
+    SDL_WaitEvent(nullptr);
     watch_->Disarm();
   }
-  while (SDL_PollEvent(&event) != 0) Handle(event, input);
+  SDL_Event events[32];
+  int got;
+  while ((got = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
+    for (int i = 0; i < got; ++i) Handle(events[i], input);
   beeper_.CloseWhenDone();
 }
 
@@ -349,11 +354,11 @@ class Window : public Backend {
     open_->ShowFailure(std::string(sentence) + " " + std::string(kPressKeyToClose));
     return true;
   }
-  void Wait(std::span<const int> watch, std::chrono::milliseconds timeout, Input& input) override {
+  void Wait(std::span<const int> watch, Deadline deadline, Input& input) override {
     if (open_)
-      open_->Wait(watch, timeout, input);
+      open_->Wait(watch, deadline, input);
     else
-      AnyReadable(watch, timeout);
+      AnyReadable(watch, deadline);
   }
 
  private:

@@ -1,0 +1,72 @@
+#include "console/host/key_queue.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace console {
+namespace {
+
+constexpr std::size_t kRecordSize = sizeof(link::KeyRecord);
+// Enough for the whole of a pipe of the usual size in one write.
+constexpr std::size_t kWriteKeys = 65536 / kRecordSize;
+
+}  // namespace
+
+void KeyQueue::Add(link::KeyRecord key) {
+  queue_.push_back(key);
+  Publish();
+}
+
+bool KeyQueue::AddFromKeyboard(link::KeyRecord key) {
+  if (Room() == 0) return false;
+  Add(key);
+  return true;
+}
+
+std::size_t KeyQueue::Room() const {
+  return queue_.size() < kKeyboardQueue ? kKeyboardQueue - queue_.size() : 0;
+}
+
+void KeyQueue::PutBack(std::span<const link::KeyRecord> keys) {
+  // What the pipe holds comes after `keys`: take it out and queue it again.
+  std::vector<link::KeyRecord> inPipe;
+  link::KeyRecord buffer[256];
+  ssize_t got;
+  while ((got = ::read(pipeOut_, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+    if (got > 0) inPipe.insert(inPipe.end(), buffer, buffer + got / kRecordSize);
+  queue_.insert(queue_.begin(), inPipe.begin(), inPipe.end());
+  queue_.insert(queue_.begin(), keys.begin(), keys.end());
+  Publish();
+  Flush();
+}
+
+void KeyQueue::Flush() {
+  if (queue_.empty()) return;
+  std::vector<link::KeyRecord> records(
+      queue_.begin(),
+      queue_.begin() + static_cast<std::ptrdiff_t>(std::min(queue_.size(), kWriteKeys)));
+  ssize_t wrote;
+  do {
+    wrote = ::write(pipeIn_, records.data(), records.size() * kRecordSize);
+  } while (wrote < 0 && errno == EINTR);
+  if (wrote <= 0) return;
+  // A pipe takes whole records from writes of whole records.
+  queue_.erase(queue_.begin(), queue_.begin() + wrote / static_cast<ssize_t>(kRecordSize));
+  Publish();
+}
+
+std::size_t KeyQueue::Waiting() const {
+  int bytes = 0;
+  if (::ioctl(pipeOut_, FIONREAD, &bytes) != 0) bytes = 0;
+  return static_cast<std::size_t>(bytes) / kRecordSize + queue_.size();
+}
+
+void KeyQueue::Publish() {
+  held_.store(static_cast<std::uint32_t>(queue_.size()), std::memory_order_release);
+}
+
+}  // namespace console
