@@ -139,6 +139,116 @@ TEST(TerminalCells, SextantsFollowTheColoursOfTheScreen) {
     EXPECT_TRUE(colour == 1 || colour == 2);
 }
 
+// Every symbol with the blocks it lights, as the character names give them:
+// 1 and 2 the top row, 3 and 4 the middle, 5 and 6 the bottom.
+struct SextantName {
+  char32_t symbol;
+  const char* lit;
+};
+constexpr SextantName kSextantNames[] = {
+    {U'\U0001FB00', "1"},
+    {U'\U0001FB01', "2"},
+    {U'\U0001FB02', "12"},
+    {U'\U0001FB03', "3"},
+    {U'\U0001FB04', "13"},
+    {U'\U0001FB05', "23"},
+    {U'\U0001FB06', "123"},
+    {U'\U0001FB07', "4"},
+    {U'\U0001FB08', "14"},
+    {U'\U0001FB09', "24"},
+    {U'\U0001FB0A', "124"},
+    {U'\U0001FB0B', "34"},
+    {U'\U0001FB0C', "134"},
+    {U'\U0001FB0D', "234"},
+    {U'\U0001FB0E', "1234"},
+    {U'\U0001FB0F', "5"},
+    {U'\U0001FB10', "15"},
+    {U'\U0001FB11', "25"},
+    {U'\U0001FB12', "125"},
+    {U'\U0001FB13', "35"},
+    {U'\U0001FB14', "235"},
+    {U'\U0001FB15', "1235"},
+    {U'\U0001FB16', "45"},
+    {U'\U0001FB17', "145"},
+    {U'\U0001FB18', "245"},
+    {U'\U0001FB19', "1245"},
+    {U'\U0001FB1A', "345"},
+    {U'\U0001FB1B', "1345"},
+    {U'\U0001FB1C', "2345"},
+    {U'\U0001FB1D', "12345"},
+    {U'\U0001FB1E', "6"},
+    {U'\U0001FB1F', "16"},
+    {U'\U0001FB20', "26"},
+    {U'\U0001FB21', "126"},
+    {U'\U0001FB22', "36"},
+    {U'\U0001FB23', "136"},
+    {U'\U0001FB24', "236"},
+    {U'\U0001FB25', "1236"},
+    {U'\U0001FB26', "46"},
+    {U'\U0001FB27', "146"},
+    {U'\U0001FB28', "1246"},
+    {U'\U0001FB29', "346"},
+    {U'\U0001FB2A', "1346"},
+    {U'\U0001FB2B', "2346"},
+    {U'\U0001FB2C', "12346"},
+    {U'\U0001FB2D', "56"},
+    {U'\U0001FB2E', "156"},
+    {U'\U0001FB2F', "256"},
+    {U'\U0001FB30', "1256"},
+    {U'\U0001FB31', "356"},
+    {U'\U0001FB32', "1356"},
+    {U'\U0001FB33', "2356"},
+    {U'\U0001FB34', "12356"},
+    {U'\U0001FB35', "456"},
+    {U'\U0001FB36', "1456"},
+    {U'\U0001FB37', "2456"},
+    {U'\U0001FB38', "12456"},
+    {U'\U0001FB39', "3456"},
+    {U'\U0001FB3A', "13456"},
+    {U'\U0001FB3B', "23456"},
+    {U'▌', "135"},
+    {U'▐', "246"},
+    {U'█', "123456"},
+    {U' ', ""},
+};
+
+int MaskOf(const char* lit) {
+  int mask = 0;
+  for (const char* digit = lit; *digit != '\0'; ++digit) mask |= 1 << (*digit - '1');
+  return mask;
+}
+
+// Paints cell (5, 7) of a 40 x 25 grid, whose blocks are 4 x 2 or 3 pixels:
+// the blocks of `mask` in `lit`, the others in `unlit`.
+Pixels SextantCellPicture(int mask, std::uint8_t lit, std::uint8_t unlit) {
+  Pixels pixels{};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      int block = (y * 3 / 8) * 2 + x / 4;
+      pixels[7 * 8 + y][5 * 8 + x] = (mask >> block & 1) ? lit : unlit;
+    }
+  return pixels;
+}
+
+TEST(TerminalCells, TheSextantTableHasTheSymbolOfEachMaskAndCellsTakeThemInTheirColours) {
+  ASSERT_EQ(std::size(kSextantNames), 64u);
+  for (const SextantName& name : kSextantNames) {
+    int mask = MaskOf(name.lit);
+    SCOPED_TRACE(mask);
+    EXPECT_EQ(SextantSymbol(mask), name.symbol);
+    // The lower colour is the background, whichever shows more blocks.
+    Cell onBlack = Sextants(SextantCellPicture(mask, 3, 0), 40, 25, 7, 8).At(5, 0);
+    Cell onRed = Sextants(SextantCellPicture(mask, 1, 2), 40, 25, 7, 8).At(5, 0);
+    if (mask == 0 || mask == 63) {
+      std::uint8_t colour = mask == 0 ? 0 : 3;
+      EXPECT_EQ(onBlack, (Cell{U' ', colour, colour}));
+      continue;
+    }
+    EXPECT_EQ(onBlack, (Cell{name.symbol, 3, 0}));
+    EXPECT_EQ(onRed, (Cell{SextantSymbol(63 - mask), 2, 1}));
+  }
+}
+
 TEST(TerminalCells, SextantRowsMatchTheSameAloneAsInTheWholeGrid) {
   Pixels pixels = RandomPixels(99);
   CellGrid whole = Sextants(pixels, 100, 40, 0, 40);

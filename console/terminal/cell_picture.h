@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "console/terminal/colours.h"
@@ -42,12 +43,15 @@ CellGrid TextCells(const link::Pixels& pixels);
 CellGrid AsciiTextCells(const link::Pixels& pixels);
 
 // Rows `firstRow` up to `endRow` of `columns` x `rows` cells of the space and
-// 2 x 3 sextant symbols, the screen scaled to the whole grid by nearest neighbour.
+// 2 x 3 sextant symbols, the screen spread over the whole grid. Each cell has
+// two colours and a mask of six blocks, bit 0 the upper left, bit 1 the upper
+// right, down to bit 5 the lower right; lit blocks show the foreground.
 CellGrid Sextants(const link::Pixels& pixels, int columns, int rows, int firstRow, int endRow);
 
-// The screen row that pixel row `y` shows when `cellRows` rows of cells are
-// matched at `cellPixels` pixel rows each.
-int SextantSourceRow(int y, int cellRows);
-inline constexpr int kSextantMatchPixels = 8;
+// The symbol whose lit blocks are the mask's.
+char32_t SextantSymbol(int mask);
+
+// The screen rows, first and end, that cell row `cellRow` of `cellRows` shows.
+std::pair<int, int> SextantSourceRows(int cellRow, int cellRows);
 
 }  // namespace console::terminal

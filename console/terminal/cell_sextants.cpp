@@ -1,6 +1,5 @@
-#include <chafa.h>
-
-#include <memory>
+#include <algorithm>
+#include <array>
 
 #include "console/terminal/cell_picture.h"
 #include "link/palette.h"
@@ -8,74 +7,88 @@
 namespace console::terminal {
 namespace {
 
-struct Unref {
-  void operator()(ChafaCanvas* canvas) const { chafa_canvas_unref(canvas); }
-  void operator()(ChafaCanvasConfig* config) const { chafa_canvas_config_unref(config); }
-  void operator()(ChafaSymbolMap* map) const { chafa_symbol_map_unref(map); }
+// The first pixel of part `index` of `parts` equal parts of `length` pixels,
+// and the end of the part, at least one pixel further.
+struct Span {
+  int first, end;
 };
-
-std::unique_ptr<ChafaCanvas, Unref> SextantCanvas(int columns, int rows) {
-  std::unique_ptr<ChafaSymbolMap, Unref> symbols(chafa_symbol_map_new());
-  chafa_symbol_map_add_by_tags(
-      symbols.get(),
-      static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SEXTANT));
-  std::unique_ptr<ChafaCanvasConfig, Unref> config(chafa_canvas_config_new());
-  chafa_canvas_config_set_geometry(config.get(), columns, rows);
-  chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
-  chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
-  chafa_canvas_config_set_pixel_mode(config.get(), CHAFA_PIXEL_MODE_SYMBOLS);
-  chafa_canvas_config_set_color_extractor(config.get(), CHAFA_COLOR_EXTRACTOR_MEDIAN);
-  chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
-  chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
-  chafa_canvas_config_set_work_factor(config.get(), 1.0f);
-  return std::unique_ptr<ChafaCanvas, Unref>(chafa_canvas_new(config.get()));
+Span PartOf(int index, int parts, int length) {
+  int first = index * length / parts;
+  int end = ((index + 1) * length + parts - 1) / parts;
+  return {first, std::max(end, first + 1)};
 }
 
-// Cell rows `firstRow` up to `endRow` at kSextantMatchPixels per cell, as packed
-// RGB. The library matches a picture of exactly that scale without resampling
-// it, so without blending colours.
-std::vector<std::uint8_t> ScaledRgb(const link::Pixels& pixels, int columns, int rows, int firstRow,
-                                    int endRow) {
-  int width = columns * kSextantMatchPixels;
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * (endRow - firstRow) *
-                                kSextantMatchPixels * 3);
-  auto out = rgb.begin();
-  for (int y = firstRow * kSextantMatchPixels; y < endRow * kSextantMatchPixels; ++y) {
-    const auto& row = pixels[SextantSourceRow(y, rows)];
-    for (int x = 0; x < width; ++x) {
-      const link::Rgb& colour = link::kPalette[row[x * link::kWidth / width]];
-      *out++ = colour.r;
-      *out++ = colour.g;
-      *out++ = colour.b;
-    }
+// The colour most of the pixels show; on a tie the higher one, so that a line
+// one pixel wide on a block two pixels wide still shows.
+std::uint8_t MostCommon(const std::array<int, 4>& counts) {
+  std::uint8_t best = 0;
+  for (std::uint8_t colour = 1; colour < 4; ++colour)
+    if (counts[colour] >= counts[best]) best = colour;
+  return best;
+}
+
+int Distance(std::uint8_t a, std::uint8_t b) {
+  const link::Rgb &p = link::kPalette[a], &q = link::kPalette[b];
+  auto square = [](int d) { return d * d; };
+  return square(p.r - q.r) + square(p.g - q.g) + square(p.b - q.b);
+}
+
+// One cell: each of its six blocks takes the colour most of its pixels show.
+// The two colours most blocks show are the cell's, the lower one its
+// background; a block of a third colour takes the nearer of the two.
+Cell SextantCell(const link::Pixels& pixels, int column, int row, int columns, int rows) {
+  std::array<std::uint8_t, 6> blocks{};
+  std::array<int, 4> blockCounts{};
+  for (int block = 0; block < 6; ++block) {
+    Span xs = PartOf(2 * column + block % 2, 2 * columns, link::kWidth);
+    Span ys = PartOf(3 * row + block / 2, 3 * rows, link::kHeight);
+    std::array<int, 4> counts{};
+    for (int y = ys.first; y < ys.end; ++y)
+      for (int x = xs.first; x < xs.end; ++x) ++counts[pixels[y][x] & 3];
+    blocks[block] = MostCommon(counts);
+    ++blockCounts[blocks[block]];
   }
-  return rgb;
+  std::uint8_t first = MostCommon(blockCounts);
+  blockCounts[first] = -1;
+  std::uint8_t second = MostCommon(blockCounts);
+  if (blockCounts[second] <= 0) return {U' ', first, first};
+  std::uint8_t background = std::min(first, second), foreground = std::max(first, second);
+  int mask = 0;
+  for (int block = 0; block < 6; ++block) {
+    std::uint8_t colour = blocks[block];
+    bool lit = colour == foreground || (colour != background && Distance(colour, foreground) <
+                                                                    Distance(colour, background));
+    if (lit) mask |= 1 << block;
+  }
+  return {SextantSymbol(mask), foreground, background};
 }
 
 }  // namespace
 
-int SextantSourceRow(int y, int cellRows) {
-  return y * link::kHeight / (cellRows * kSextantMatchPixels);
+char32_t SextantSymbol(int mask) {
+  // The block sextants run in mask order, leaving out the four masks that
+  // older block symbols already show: none, the left half, the right half, all.
+  static constexpr std::array<char32_t, 64> kSymbols = [] {
+    std::array<char32_t, 64> symbols{};
+    char32_t next = 0x1FB00;
+    for (int m = 1; m < 63; ++m) symbols[m] = m == 0b010101 ? U'▌' : m == 0b101010 ? U'▐' : next++;
+    symbols[0] = U' ';
+    symbols[63] = U'█';
+    return symbols;
+  }();
+  return kSymbols[mask & 63];
+}
+
+std::pair<int, int> SextantSourceRows(int cellRow, int cellRows) {
+  return {PartOf(3 * cellRow, 3 * cellRows, link::kHeight).first,
+          PartOf(3 * cellRow + 2, 3 * cellRows, link::kHeight).end};
 }
 
 CellGrid Sextants(const link::Pixels& pixels, int columns, int rows, int firstRow, int endRow) {
   CellGrid grid(columns, endRow - firstRow);
-  auto canvas = SextantCanvas(columns, grid.rows);
-  if (!canvas) return grid;
-  int width = columns * kSextantMatchPixels, height = grid.rows * kSextantMatchPixels;
-  auto rgb = ScaledRgb(pixels, columns, rows, firstRow, endRow);
-  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, rgb.data(), width, height,
-                               width * 3);
-  for (int row = 0; row < grid.rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      gint foreground = 0, background = 0;
-      chafa_canvas_get_colors_at(canvas.get(), column, row, &foreground, &background);
-      grid.At(column, row) = {
-          static_cast<char32_t>(chafa_canvas_get_char_at(canvas.get(), column, row)),
-          NearestColour(static_cast<std::uint32_t>(foreground)),
-          NearestColour(static_cast<std::uint32_t>(background))};
-    }
-  }
+  for (int row = firstRow; row < endRow; ++row)
+    for (int column = 0; column < columns; ++column)
+      grid.At(column, row - firstRow) = SextantCell(pixels, column, row, columns, rows);
   return grid;
 }
 

@@ -46,8 +46,7 @@ class CellView : public View {
   CellWriter writer_;
 };
 
-// Matching symbols takes a while, so only the rows of cells whose screen rows
-// changed are matched again.
+// Only the rows of cells whose screen rows changed are converted again.
 class SextantView : public View {
  public:
   SextantView(ColourDepth depth, CellArea area)
@@ -69,9 +68,8 @@ class SextantView : public View {
 
  private:
   bool SameRows(const link::Pixels& before, const link::Pixels& now, int cellRow) const {
-    int top = SextantSourceRow(cellRow * kSextantMatchPixels, area_.rows);
-    int bottom = SextantSourceRow((cellRow + 1) * kSextantMatchPixels - 1, area_.rows);
-    for (int y = top; y <= bottom; ++y)
+    auto [top, end] = SextantSourceRows(cellRow, area_.rows);
+    for (int y = top; y < end; ++y)
       if (before[y] != now[y]) return false;
     return true;
   }
