@@ -3,7 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "link/system_error.h"
 
 namespace lessons {
 
@@ -15,6 +16,6 @@ struct ConfigError {
 // A configuration file holds lines "shared = FOLDER", blank lines and comments
 // starting with "#". The folder its last such line names, none where no line
 // names one, or the first line that is not of this form.
-std::variant<std::optional<std::string>, ConfigError> ParseConfig(std::string_view text);
+console::link::Result<std::optional<std::string>, ConfigError> ParseConfig(std::string_view text);
 
 }  // namespace lessons

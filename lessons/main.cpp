@@ -3,10 +3,8 @@
 // launcher there under the console.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -102,22 +100,24 @@ int main(int argc, char** argv) {
       .dataHome = Variable("XDG_DATA_HOME"),
   };
   auto chosen = lessons::ChooseSharedFolder(options, environment, parts / "demo", ReadText);
-  if (auto* error = std::get_if<std::string>(&chosen)) return failure(*error);
-  const auto& shared = std::get<lessons::SharedFolder>(chosen);
+  if (!chosen) return failure(chosen.error());
+  const lessons::SharedFolder& shared = *chosen;
 
   const auto student = lessons::StudentFolder(environment);
   if (!student)
     return failure("no lesson folder of your own: neither XDG_DATA_HOME nor HOME is set");
   auto refreshed = lessons::RefreshStudentFolder(*student, shared);
-  if (auto* error = std::get_if<std::string>(&refreshed)) return failure(*error);
-  WarnOfMissing(shared, std::get<lessons::Refreshed>(refreshed));
+  if (!refreshed) return failure(refreshed.error());
+  WarnOfMissing(shared, *refreshed);
 
   const std::filesystem::path launcher = parts / "launcher";
   if (::access(console.c_str(), X_OK) != 0 || ::access(launcher.c_str(), X_OK) != 0)
     return Fail("cannot start the lessons: " + console.string() + " or " + launcher.string() +
                 " is missing");
-  if (::fchdir(std::get<lessons::Refreshed>(refreshed).folder) != 0)
-    return failure("cannot enter " + student->string() + ": " + std::strerror(errno));
+  if (::fchdir(refreshed->folder) != 0)
+    return failure("cannot enter " + student->string() + ": " +
+                   console::link::SystemError::Last("fchdir").Text());
   StartUnderConsole(console, options, {launcher.string()});
-  return Fail("cannot start " + console.string() + ": " + std::strerror(errno));
+  return Fail("cannot start " + console.string() + ": " +
+              console::link::SystemError::Last("execv").Text());
 }

@@ -40,10 +40,9 @@ std::vector<std::filesystem::path> ConfigFiles(const Environment& environment) {
   return files;
 }
 
-std::variant<SharedFolder, std::string> ChooseSharedFolder(const Options& options,
-                                                           const Environment& environment,
-                                                           const std::filesystem::path& demo,
-                                                           const ReadFile& read) {
+console::link::Result<SharedFolder, std::string> ChooseSharedFolder(
+    const Options& options, const Environment& environment, const std::filesystem::path& demo,
+    const ReadFile& read) {
   if (options.shared) return SharedFolder{Absolute(*options.shared), "--shared"};
   if (environment.shared && !environment.shared->empty())
     return SharedFolder{Absolute(*environment.shared), "LESSONS_SHARED"};
@@ -51,10 +50,10 @@ std::variant<SharedFolder, std::string> ChooseSharedFolder(const Options& option
     const std::optional<std::string> text = read(file);
     if (!text) continue;
     auto parsed = ParseConfig(*text);
-    if (auto* error = std::get_if<ConfigError>(&parsed))
-      return file.string() + " line " + std::to_string(error->line) + ": " + error->message;
-    if (auto& shared = std::get<std::optional<std::string>>(parsed))
-      return SharedFolder{*shared, file.string()};
+    if (!parsed)
+      return file.string() + " line " + std::to_string(parsed.error().line) + ": " +
+             parsed.error().message;
+    if (*parsed) return SharedFolder{**parsed, file.string()};
   }
   return SharedFolder{demo, "the demo lessons installed with the program"};
 }

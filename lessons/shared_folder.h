@@ -4,10 +4,10 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "lessons/options.h"
+#include "link/system_error.h"
 
 namespace lessons {
 
@@ -36,9 +36,8 @@ using ReadFile = std::function<std::optional<std::string>(const std::filesystem:
 // From the option, else the environment variable, else the first
 // configuration file that names one, else the demo lessons. A bad
 // configuration file is an error that names the file and the line.
-std::variant<SharedFolder, std::string> ChooseSharedFolder(const Options& options,
-                                                           const Environment& environment,
-                                                           const std::filesystem::path& demo,
-                                                           const ReadFile& read);
+console::link::Result<SharedFolder, std::string> ChooseSharedFolder(
+    const Options& options, const Environment& environment, const std::filesystem::path& demo,
+    const ReadFile& read);
 
 }  // namespace lessons

@@ -6,15 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace lessons {
 namespace {
 
 constexpr const char* kFolderName = "lessons";
 
-std::string Failure(const std::string& what, const std::filesystem::path& path) {
-  return what + " " + path.string() + ": " + std::strerror(errno);
+using console::link::Result;
+using console::link::SystemError;
+
+std::string Failure(const std::string& what, const std::filesystem::path& path,
+                    const SystemError& error) {
+  return what + " " + path.string() + ": " + error.Text();
 }
 
 std::string Upper(std::string text) {
@@ -26,15 +29,15 @@ std::string Upper(std::string text) {
 
 // Replaces the entry `name` in `folder` by a link to `target` in one rename,
 // so a student never sees a half-made entry and no existing link is followed.
-bool Link(int folder, const std::filesystem::path& target, std::string_view name) {
+Result<void> Link(int folder, const std::filesystem::path& target, std::string_view name) {
   const std::string temporary = "." + std::string(name) + ".new";
   ::unlinkat(folder, temporary.c_str(), 0);
-  if (::symlinkat(target.c_str(), folder, temporary.c_str()) != 0) return false;
-  if (::renameat(folder, temporary.c_str(), folder, std::string(name).c_str()) == 0) return true;
-  const int error = errno;
+  if (::symlinkat(target.c_str(), folder, temporary.c_str()) != 0)
+    return SystemError::Last("symlinkat");
+  if (::renameat(folder, temporary.c_str(), folder, std::string(name).c_str()) == 0) return {};
+  const SystemError error = SystemError::Last("renameat");
   ::unlinkat(folder, temporary.c_str(), 0);
-  errno = error;
-  return false;
+  return error;
 }
 
 void RemoveStaleLink(int folder, std::string_view name) {
@@ -70,8 +73,8 @@ std::optional<std::filesystem::path> StudentFolder(const Environment& environmen
   return std::nullopt;
 }
 
-std::variant<Refreshed, std::string> RefreshStudentFolder(const std::filesystem::path& student,
-                                                          const SharedFolder& shared) {
+console::link::Result<Refreshed, std::string> RefreshStudentFolder(
+    const std::filesystem::path& student, const SharedFolder& shared) {
   std::error_code error;
   if (!std::filesystem::is_directory(shared.folder, error))
     return "the shared lesson folder " + shared.folder.string() + " (from " + shared.chosenBy +
@@ -93,18 +96,19 @@ std::variant<Refreshed, std::string> RefreshStudentFolder(const std::filesystem:
 
   std::filesystem::create_directories(student.parent_path(), error);
   if (::mkdir(student.c_str(), 0700) != 0 && errno != EEXIST)
-    return Failure("cannot make your lesson folder", student);
+    return Failure("cannot make your lesson folder", student, SystemError::Last("mkdir"));
   refreshed.folder = ::open(student.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (refreshed.folder < 0) return Failure("cannot open your lesson folder", student);
+  if (refreshed.folder < 0)
+    return Failure("cannot open your lesson folder", student, SystemError::Last("open"));
   for (const ModuleFile& module : kModuleFiles) {
     const bool missing = std::any_of(refreshed.missing.begin(), refreshed.missing.end(),
                                      [&](const ModuleFile& m) { return m.name == module.name; });
     if (missing) {
       RemoveStaleLink(refreshed.folder, module.name);
-    } else if (!Link(refreshed.folder, shared.folder / module.name, module.name)) {
-      const std::string message = Failure("cannot link", student / module.name);
+    } else if (auto linked = Link(refreshed.folder, shared.folder / module.name, module.name);
+               !linked) {
       ::close(refreshed.folder);
-      return message;
+      return Failure("cannot link", student / module.name, linked.error());
     }
   }
   return refreshed;

@@ -13,7 +13,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using lessons::ConfigError;
 
 TEST(LessonsConfig, ParsesTheSharedFolderLine) {
   struct Case {
@@ -35,11 +34,11 @@ TEST(LessonsConfig, ParsesTheSharedFolderLine) {
     SCOPED_TRACE(c.label);
     auto parsed = lessons::ParseConfig(c.text);
     if (c.errorLine != 0) {
-      ASSERT_TRUE(std::holds_alternative<ConfigError>(parsed));
-      EXPECT_EQ(std::get<ConfigError>(parsed).line, c.errorLine);
+      ASSERT_FALSE(parsed);
+      EXPECT_EQ(parsed.error().line, c.errorLine);
     } else {
-      ASSERT_TRUE(std::holds_alternative<std::optional<std::string>>(parsed));
-      EXPECT_EQ(std::get<std::optional<std::string>>(parsed), c.shared);
+      ASSERT_TRUE(parsed);
+      EXPECT_EQ(*parsed, c.shared);
     }
   }
 }
@@ -54,7 +53,7 @@ TEST(LessonsSharedFolder, OptionThenVariableThenUserThenSystemConfigThenDemo) {
   lessons::Environment environment{.home = "/home/anna", .configDirs = "relative:/etc/lab"};
   auto chosen = [&] {
     auto result = lessons::ChooseSharedFolder(options, environment, "/demo", read);
-    return std::get<lessons::SharedFolder>(result).folder.string();
+    return result->folder.string();
   };
   EXPECT_EQ(chosen(), "/demo");
   files["/etc/lab/lessons/lessons.conf"] = "shared = /srv/system\n";
@@ -70,8 +69,8 @@ TEST(LessonsSharedFolder, OptionThenVariableThenUserThenSystemConfigThenDemo) {
   environment.shared.reset();
   files["/home/anna/.config/lessons/lessons.conf"] = "shared: /srv\n";
   auto bad = lessons::ChooseSharedFolder(options, environment, "/demo", read);
-  ASSERT_TRUE(std::holds_alternative<std::string>(bad));
-  EXPECT_EQ(std::get<std::string>(bad).find("/home/anna/.config/lessons/lessons.conf line 1"), 0u);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().find("/home/anna/.config/lessons/lessons.conf line 1"), 0u);
 }
 
 TEST(LessonsStudentFolder, FromTheDataHomeElseTheHome) {
@@ -96,8 +95,8 @@ TEST(LessonsStudentFolder, RefreshLinksWhatTheSharedFolderHolds) {
   fs::create_symlink(shared / "MABRUNE.KVX", student / "MABRUNE.KVX");
 
   auto result = lessons::RefreshStudentFolder(student, {shared, "--shared"});
-  ASSERT_TRUE(std::holds_alternative<lessons::Refreshed>(result));
-  auto& refreshed = std::get<lessons::Refreshed>(result);
+  ASSERT_TRUE(result);
+  lessons::Refreshed& refreshed = *result;
   ::close(refreshed.folder);
   EXPECT_EQ(refreshed.missing.size(), 5u);
   EXPECT_EQ(refreshed.wrongCase, std::vector<std::string>{"prandel.kvx"});
@@ -114,12 +113,11 @@ TEST(LessonsStudentFolder, NoModuleFileOrNoFolderIsAnError) {
   TempFolder temp;
   fs::create_directories("empty");
   auto none = lessons::RefreshStudentFolder(temp.path() / "student", {temp.path() / "empty", "x"});
-  ASSERT_TRUE(std::holds_alternative<std::string>(none));
-  EXPECT_NE(std::get<std::string>(none).find("holds none of the module files ORVANDE.KVX"),
-            std::string::npos);
+  ASSERT_FALSE(none);
+  EXPECT_NE(none.error().find("holds none of the module files ORVANDE.KVX"), std::string::npos);
   auto gone = lessons::RefreshStudentFolder(temp.path() / "student", {temp.path() / "gone", "x"});
-  ASSERT_TRUE(std::holds_alternative<std::string>(gone));
-  EXPECT_NE(std::get<std::string>(gone).find("is not there"), std::string::npos);
+  ASSERT_FALSE(gone);
+  EXPECT_NE(gone.error().find("is not there"), std::string::npos);
   EXPECT_FALSE(fs::exists(temp.path() / "student"));
 }
 
