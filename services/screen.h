@@ -47,9 +47,10 @@ void PrintLine(std::string_view text);
 //
 // Waiting for a key is polling in a loop: the first poll of an empty keyboard
 // returns at once, so draining the keys typed ahead never waits, and each poll
-// after it waits for the console until a key comes. A program that reads the
-// clock between polls is also answered at the next tick, about 18.2 times a
-// second, so it can watch the time. The loop costs no CPU.
+// after it waits for the console until a key comes. A program that has read
+// the clock (ReadClock) since its last key is also answered, with no key, at
+// the next tick, about 18.2 times a second, so it can watch the time. The loop
+// costs no CPU.
 std::string PollKey();
 // Shows the prompt, "? " and reads one typed line, ended by Enter.
 std::string InputLine(std::string_view prompt);

@@ -27,8 +27,8 @@ void Close(int fileNumber, Where where = Where::current());
 
 // Date and time of day from one reading of the clock, so they always agree.
 // The clock ticks 1193180 / 65536 times a second, about 18.2, counted from
-// local midnight. A program that reads it is woken at each tick while it
-// waits for a key (see PollKey).
+// local midnight. Until its next key, a program that reads it is woken at
+// each tick while it waits for a key (see PollKey).
 struct ClockReading {
   std::string date;  // MM-DD-YYYY
   double seconds;    // since midnight: ticks times 65536 / 1193180
