@@ -3,7 +3,7 @@
 
 packages=(
   cmake ninja-build g++ pkg-config python3 git clang-format
-  libsdl2-dev libtermkey-dev libncurses-dev libpng-dev libx11-dev
+  libsdl2-dev libncurses-dev libpng-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux xvfb xdotool x11-utils imagemagick dpkg-dev
 )

@@ -62,7 +62,7 @@ void DrainResizes() {
 class Terminal final : public Backend {
  public:
   Terminal(std::unique_ptr<Tty> tty, Environment environment)
-      : tty_(std::move(tty)), environment_(std::move(environment)), keys_(environment_.term) {}
+      : tty_(std::move(tty)), environment_(std::move(environment)) {}
   ~Terminal() override { RestoreDisplay(); }
 
   bool EnterGraphicsMode() override;
