@@ -51,6 +51,42 @@ void LoseTheLoader(std::string& bytes) {
   FAIL() << "the executable names no interpreter";
 }
 
+template <class Field>
+void SetField(std::string& bytes, std::size_t offset, Field value) {
+  std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+// The file offset of the program header that names the loader.
+std::size_t LoaderHeader(const std::string& bytes) {
+  Elf64_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    std::size_t at = header.e_phoff + i * sizeof(Elf64_Phdr);
+    Elf64_Phdr segment;
+    std::memcpy(&segment, bytes.data() + at, sizeof segment);
+    if (segment.p_type == PT_INTERP) return at;
+  }
+  ADD_FAILURE() << "no loader named";
+  return 0;
+}
+
+void SetLoader(std::string& bytes, std::uint64_t offset, std::uint64_t length) {
+  std::size_t at = LoaderHeader(bytes);
+  SetField(bytes, at + offsetof(Elf64_Phdr, p_offset), offset);
+  SetField(bytes, at + offsetof(Elf64_Phdr, p_filesz), length);
+}
+
+// The loader's own path, then zeros, longer than any path: the system runs no such program.
+void AppendLongLoader(std::string& bytes) {
+  Elf64_Phdr segment;
+  std::memcpy(&segment, bytes.data() + LoaderHeader(bytes), sizeof segment);
+  std::string loader = bytes.substr(segment.p_offset, segment.p_filesz).c_str();
+  std::uint64_t at = bytes.size();
+  bytes += loader;
+  bytes.resize(at + 8192, '\0');
+  SetLoader(bytes, at, 8192);
+}
+
 TEST(ModuleCheck, ErrorNumbersForFilesThatCannotBeLoaded) {
   TempFolder folder;
   WriteExecutable("GOOD.KVX", [](std::string&) {});
@@ -71,17 +107,33 @@ TEST(ModuleCheck, ErrorNumbersForFilesThatCannotBeLoaded) {
   WriteExecutable("CORE.KVX",
                   [](std::string& b) { SetHeaderField(b, offsetof(Elf64_Ehdr, e_type), ET_CORE); });
 
+  WriteExecutable("LOADERWRAP.KVX", [](std::string& b) { SetLoader(b, ~0ULL - 0xff, 0x200); });
+  WriteExecutable("TABLEWRAP.KVX", [](std::string& b) {
+    SetField(b, offsetof(Elf64_Ehdr, e_phoff), std::uint64_t{~0ULL - 15});
+  });
+  WriteExecutable("LONGLOADER.KVX", AppendLongLoader);
+
   struct Case {
     const char* name;
     ErrorNumber error;
   } cases[] = {
-      {"GOOD.KVX", kNoError},           {"SCRIPT.KVX", kNoError},
-      {"MISSING.KVX", kFileNotFound},   {"NOEXEC.KVX", kAccessDenied},
-      {"FOLDER.KVX", kAccessDenied},    {"GARBAGE.KVX", kUnknownFormat},
-      {"EMPTY.KVX", kUnknownFormat},    {"NOSHELL.KVX", kLoaderMissing},
-      {"NOLOADER.KVX", kLoaderMissing}, {"HALF.KVX", kBadArgument},
-      {"HEADER.KVX", kBadArgument},     {"ARM.KVX", kOtherMachine},
-      {"OBJECT.KVX", kNotAnExecutable}, {"CORE.KVX", kNotAnExecutable},
+      {"GOOD.KVX", kNoError},
+      {"SCRIPT.KVX", kNoError},
+      {"MISSING.KVX", kFileNotFound},
+      {"NOEXEC.KVX", kAccessDenied},
+      {"FOLDER.KVX", kAccessDenied},
+      {"GARBAGE.KVX", kUnknownFormat},
+      {"EMPTY.KVX", kUnknownFormat},
+      {"NOSHELL.KVX", kLoaderMissing},
+      {"NOLOADER.KVX", kLoaderMissing},
+      {"HALF.KVX", kBadArgument},
+      {"HEADER.KVX", kBadArgument},
+      {"ARM.KVX", kOtherMachine},
+      {"OBJECT.KVX", kNotAnExecutable},
+      {"CORE.KVX", kNotAnExecutable},
+      {"LOADERWRAP.KVX", kBadArgument},
+      {"TABLEWRAP.KVX", kBadArgument},
+      {"LONGLOADER.KVX", kLoaderMissing},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -70,7 +72,13 @@ ErrorNumber CheckScript(const Bytes& head) {
   return Runnable(interpreter) ? kNoError : kLoaderMissing;
 }
 
-ErrorNumber CheckElf(int fd, off_t size) {
+// Whether `length` bytes at `offset` lie inside a file of `size` bytes, without overflow.
+bool Inside(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
+  return offset <= size && length <= size - offset;
+}
+
+ErrorNumber CheckElf(int fd, off_t fileSize) {
+  auto size = static_cast<std::uint64_t>(fileSize);
   auto read = ReadAt(fd, 0, sizeof(Elf64_Ehdr));
   if (!read) return ErrorNumberFor(read.error(), FileStep::Load);
   const Bytes& bytes = *read;
@@ -82,22 +90,23 @@ ErrorNumber CheckElf(int fd, off_t size) {
   if (header.e_machine != kMachine) return kOtherMachine;
   if (header.e_type != ET_EXEC && header.e_type != ET_DYN) return kNotAnExecutable;
   if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0) return kNotAnExecutable;
-  std::uint64_t tableEnd = header.e_phoff + std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
-  if (tableEnd > static_cast<std::uint64_t>(size)) return kBadArgument;
-  auto table = ReadAt(fd, static_cast<off_t>(header.e_phoff),
-                      std::size_t{header.e_phnum} * sizeof(Elf64_Phdr));
+  std::size_t tableSize = std::size_t{header.e_phnum} * sizeof(Elf64_Phdr);
+  if (!Inside(header.e_phoff, tableSize, size)) return kBadArgument;
+  auto table = ReadAt(fd, static_cast<off_t>(header.e_phoff), tableSize);
   if (!table) return ErrorNumberFor(table.error(), FileStep::Load);
+  if (table->size() < tableSize) return kBadArgument;
   for (std::size_t i = 0; i < header.e_phnum; ++i) {
     Elf64_Phdr segment;
     std::memcpy(&segment, table->data() + i * sizeof segment, sizeof segment);
-    if (segment.p_offset + segment.p_filesz > static_cast<std::uint64_t>(size)) return kBadArgument;
-    if (segment.p_type == PT_INTERP) {
-      auto path = ReadAt(fd, static_cast<off_t>(segment.p_offset), segment.p_filesz);
-      if (!path) return ErrorNumberFor(path.error(), FileStep::Load);
-      std::string loader(path->begin(), path->end());
-      loader = loader.c_str();
-      if (!Runnable(loader)) return kLoaderMissing;
-    }
+    if (!Inside(segment.p_offset, segment.p_filesz, size)) return kBadArgument;
+    if (segment.p_type != PT_INTERP) continue;
+    // The system loads no program whose loader path is longer than a path can be.
+    if (segment.p_filesz < 2 || segment.p_filesz > PATH_MAX) return kLoaderMissing;
+    auto path = ReadAt(fd, static_cast<off_t>(segment.p_offset), segment.p_filesz);
+    if (!path) return ErrorNumberFor(path.error(), FileStep::Load);
+    std::string loader(path->begin(), path->end());
+    loader = loader.c_str();
+    if (!Runnable(loader)) return kLoaderMissing;
   }
   return kNoError;
 }
@@ -113,12 +122,18 @@ ErrorNumber CheckModule(const std::string& name) {
   if (::fstat(file.fd(), &status) != 0)
     return ErrorNumberFor(SystemError::Last("fstat"), FileStep::Load);
   if (!S_ISREG(status.st_mode) || ::access(name.c_str(), X_OK) != 0) return kAccessDenied;
-  auto read = ReadAt(file.fd(), 0, 256);
+  return CheckModuleContents(file.fd());
+}
+
+ErrorNumber CheckModuleContents(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return ErrorNumberFor(SystemError::Last("fstat"), FileStep::Load);
+  auto read = ReadAt(fd, 0, 256);
   if (!read) return ErrorNumberFor(read.error(), FileStep::Load);
   const Bytes& head = *read;
   if (head.size() >= 2 && head[0] == '#' && head[1] == '!') return CheckScript(head);
   if (head.size() >= 4 && std::memcmp(head.data(), ELFMAG, SELFMAG) == 0)
-    return CheckElf(file.fd(), status.st_size);
+    return CheckElf(fd, status.st_size);
   return kUnknownFormat;
 }
 

@@ -12,4 +12,7 @@ namespace services::system {
 // with execute permission.
 ErrorNumber CheckModule(const std::string& name);
 
+// The part of the check that the contents of the open file `fd` decide.
+ErrorNumber CheckModuleContents(int fd);
+
 }  // namespace services::system
