@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +20,14 @@ namespace {
 
 using console::ExitStatus;
 using console::StatusCode;
+
+// A closed standard stream would be the number of the next descriptor opened,
+// the link's among them, which the program's own standard streams then replace.
+void OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd)
+      std::exit(1);
+}
 
 int Usage(const std::string& error) {
   std::fprintf(stderr, "console: %s\nTry 'console --help'\n", error.c_str());
@@ -58,6 +70,7 @@ int RunHeadless(const console::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
   auto parsed = console::ParseOptions(std::vector<std::string>(argv + 1, argv + argc),
                                       std::getenv(console::kFormVariable));
   if (auto* error = std::get_if<std::string>(&parsed)) return Usage(*error);

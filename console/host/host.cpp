@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,6 +136,7 @@ bool Host::Fork(Child child, char** argv, int& status) {
   }
   CatchSignals();
   std::fflush(nullptr);
+  pid_t host = ::getpid();
   child_ = ::fork();
   if (child_ < 0) {
     std::fprintf(stderr, "console: cannot start the program: %s\n", std::strerror(errno));
@@ -142,8 +144,11 @@ bool Host::Fork(Child child, char** argv, int& status) {
     return false;
   }
   if (child_ == 0) {
-    // Its own process group, so ending the run also ends anything the program started.
+    // Its own process group, so ending the run also ends anything the program started;
+    // and it dies with the host, however the host ends.
     ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != host) std::_Exit(1);
     DefaultSignals();
     CloseIfOpen(signalPipe[0]);
     CloseIfOpen(signalPipe[1]);

@@ -33,6 +33,9 @@ constexpr auto kQuitGestureTime = std::chrono::seconds(1);
 constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l";
 constexpr std::string_view kClear = "\x1b[0m\x1b[2J";
 constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// After a crash, output may have stopped inside a sequence: cancel it, end any
+// picture string, then leave.
+constexpr std::string_view kLeaveAfterCrash = "\x18\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // The character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG).
 bool LocaleIsUtf8() {
@@ -119,7 +122,7 @@ void Terminal::ReleaseResizes() {
 
 bool Terminal::EnterGraphicsMode() {
   if (graphics_) return true;
-  if (gone_ || !tty_->EnterRawMode()) return false;
+  if (gone_ || !tty_->EnterRawMode(kLeaveAfterCrash)) return false;
   graphics_ = true;
   CatchResizes();
   Send(kEnterScreen);

@@ -2,12 +2,61 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 namespace console::terminal {
+namespace {
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// What a fatal signal needs to put the terminal back, set while it is raw. The
+// handler reads it with async-signal-safe calls only.
+struct CrashRestore {
+  int input = -1;
+  int output = -1;
+  termios modes{};
+  char reset[128]{};
+  std::size_t resetSize = 0;
+};
+CrashRestore crashRestore;
+volatile std::sig_atomic_t crashRestoreArmed = 0;
+
+void OnFatalSignal(int signal) {
+  if (crashRestoreArmed) {
+    crashRestoreArmed = 0;
+    [[maybe_unused]] ssize_t ignored =
+        ::write(crashRestore.output, crashRestore.reset, crashRestore.resetSize);
+    ::tcsetattr(crashRestore.input, TCSANOW, &crashRestore.modes);
+  }
+  // The handler was reset to the default action: the process dies of the same signal.
+  ::raise(signal);
+}
+
+void ArmCrashRestore(int input, int output, const termios& modes, std::string_view reset) {
+  static bool handlersSet = false;
+  crashRestoreArmed = 0;
+  crashRestore.input = input;
+  crashRestore.output = output;
+  crashRestore.modes = modes;
+  crashRestore.resetSize = std::min(reset.size(), sizeof crashRestore.reset);
+  std::copy_n(reset.data(), crashRestore.resetSize, crashRestore.reset);
+  crashRestoreArmed = 1;
+  if (handlersSet) return;
+  handlersSet = true;
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  ::sigemptyset(&action.sa_mask);
+  for (int signal : kFatalSignals) ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
 
 link::Result<std::unique_ptr<Tty>> Tty::Open() {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -33,7 +82,7 @@ Tty::~Tty() {
   if (output_ != input_) ::close(output_);
 }
 
-link::Result<void> Tty::EnterRawMode() {
+link::Result<void> Tty::EnterRawMode(std::string_view resetOnCrash) {
   if (raw_) return {};
   if (::tcgetattr(input_, &saved_) != 0) return link::SystemError::Last("tcgetattr");
   termios raw = saved_;
@@ -43,12 +92,15 @@ link::Result<void> Tty::EnterRawMode() {
   // Keys typed ahead stay waiting: they are the program's.
   if (::tcsetattr(input_, TCSADRAIN, &raw) != 0) return link::SystemError::Last("tcsetattr");
   raw_ = true;
+  ArmCrashRestore(input_, output_, saved_, resetOnCrash);
   return {};
 }
 
 void Tty::RestoreMode() {
   if (!raw_) return;
-  ::tcsetattr(input_, TCSADRAIN, &saved_);
+  crashRestoreArmed = 0;
+  // At once: waiting for output to drain would hang on a terminal that stopped reading.
+  ::tcsetattr(input_, TCSANOW, &saved_);
   raw_ = false;
 }
 

@@ -23,7 +23,9 @@ class Tty {
   Tty& operator=(const Tty&) = delete;
 
   // Saves the modes, then turns off echo, signals, line editing and output processing.
-  link::Result<void> EnterRawMode();
+  // Until RestoreMode, a fatal signal puts the modes back and writes `resetOnCrash`
+  // before the process dies of it.
+  link::Result<void> EnterRawMode(std::string_view resetOnCrash);
   // Puts back the modes saved by EnterRawMode, if it changed them.
   void RestoreMode();
 

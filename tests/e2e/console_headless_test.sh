@@ -83,3 +83,18 @@ EOF_PY
 cp title.pixels first.pixels
 "$CONSOLE" --headless --script snap.script ./launcher >/dev/null 2>&1 || true
 expect_same title.pixels first.pixels
+
+# A program that never talks to the console dies with it, even when the console is killed outright.
+printf '#!/bin/sh\necho $$ >lonely.pid\nexec sleep 1000\n' >lonely
+chmod +x lonely
+"$CONSOLE" --headless ./lonely &
+console=$!
+for _ in $(seq 50); do [ -s lonely.pid ] && break; sleep 0.1; done
+[ -s lonely.pid ] || fail "the program never started"
+kill -KILL "$console"
+wait "$console" 2>/dev/null || true
+for _ in $(seq 50); do kill -0 "$(cat lonely.pid)" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$(cat lonely.pid)" 2>/dev/null; then
+  kill -KILL "$(cat lonely.pid)"
+  fail "the program outlived its console"
+fi
