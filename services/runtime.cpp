@@ -147,6 +147,8 @@ std::string Runtime::PollKey() {
 
 void Runtime::Fail(system::ErrorNumber error, std::source_location where, system::FailedStep step,
                    std::string_view file) {
+  // A file left half written keeps its old contents.
+  files_.DiscardAll();
   if (text_.column() != 1) text_.EndOfLine();
   std::string report = system::ErrorReportText(error, static_cast<int>(where.line()));
   text_.Print(report);

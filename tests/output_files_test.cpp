@@ -4,9 +4,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "file_contents.h"
 #include "services/system/error_numbers.h"
@@ -17,20 +21,49 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(OutputFiles, EachWriteReachesTheFileAtOnce) {
-  TempFolder folder;
-  { std::ofstream("HAVRISK.DAT") << "an older, longer record\r\n"; }
-  OutputFiles files;
-  ASSERT_EQ(files.Open("HAVRISK.DAT", 1), kNoError);
-  EXPECT_EQ(Contents("HAVRISK.DAT"), "");
-  ASSERT_EQ(files.Write(1, "\"A\","), kNoError);
-  EXPECT_EQ(Contents("HAVRISK.DAT"), "\"A\",");
-  ASSERT_EQ(files.Write(1, "12\r\n"), kNoError);
-  ASSERT_EQ(files.Close(1), kNoError);
-  EXPECT_EQ(Contents("HAVRISK.DAT"), "\"A\",12\r\n");
+// The names in the folder, sorted.
+std::vector<std::string> Names() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-TEST(OutputFiles, FailuresGiveTheirErrorNumbers) {
+TEST(OutputFiles, TheNewContentsReplaceTheFileWholeAtClose) {
+  TempFolder folder;
+  { std::ofstream("HAVRISK.DAT") << "an older, longer record\r\n"; }
+  fs::permissions("HAVRISK.DAT", fs::perms::owner_read | fs::perms::owner_write);
+  OutputFiles files;
+  ASSERT_EQ(files.Open("HAVRISK.DAT", 1), kNoError);
+  ASSERT_EQ(files.Write(1, "\"A\","), kNoError);
+  ASSERT_EQ(files.Write(1, "12\r\n"), kNoError);
+  EXPECT_EQ(Contents("HAVRISK.DAT"), "an older, longer record\r\n");
+  ASSERT_EQ(files.Close(1), kNoError);
+  EXPECT_EQ(Contents("HAVRISK.DAT"), "\"A\",12\r\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"HAVRISK.DAT"});
+  EXPECT_EQ(fs::status("HAVRISK.DAT").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(OutputFiles, NothingIsWrittenThroughALink) {
+  TempFolder folder;
+  { std::ofstream("target") << "kept"; }
+  fs::create_symlink("target", "LINK.DAT");
+  fs::create_symlink("nowhere", "DANGLING.DAT");
+  OutputFiles files;
+  for (const char* name : {"LINK.DAT", "DANGLING.DAT"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(files.Open(name, 1), kNoError);
+    ASSERT_EQ(files.Write(1, "new"), kNoError);
+    ASSERT_EQ(files.Close(1), kNoError);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+    EXPECT_EQ(Contents(name), "new");
+  }
+  EXPECT_EQ(Contents("target"), "kept");
+  EXPECT_FALSE(fs::exists("nowhere"));
+}
+
+TEST(OutputFiles, FailuresGiveTheirErrorNumbersAndKeepTheOldFile) {
   TempFolder folder;
   OutputFiles files;
 
@@ -41,16 +74,34 @@ TEST(OutputFiles, FailuresGiveTheirErrorNumbers) {
 
   fs::create_directory("FOLDER.DAT");
   EXPECT_EQ(files.Open("FOLDER.DAT", 1), kAccessDenied);
+  ASSERT_EQ(::mkfifo("FIFO.DAT", 0666), 0);
+  EXPECT_EQ(files.Open("FIFO.DAT", 1), kAccessDenied) << "and no wait for a reader";
 
   EXPECT_EQ(files.Open("NOWHERE/X.DAT", 1), kPathNotFound);
 
-  fs::create_symlink("/dev/full", "FULL.DAT");
-  ASSERT_EQ(files.Open("FULL.DAT", 1), kNoError);
-  EXPECT_EQ(files.Write(1, "x"), kDiskFull);
-  EXPECT_EQ(files.Close(1), kNoError);
-
   EXPECT_EQ(files.Write(2, "x"), kBadArgument) << "file 2 was never opened";
   EXPECT_EQ(files.Open("A.DAT", 0), kBadArgument);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"FIFO.DAT", "FOLDER.DAT", "READONLY.DAT"}));
+}
+
+TEST(OutputFiles, AWriteThatFailsHalfWayKeepsTheOldFile) {
+  TempFolder folder;
+  { std::ofstream("HAVRISK.DAT") << "the old record\r\n"; }
+  OutputFiles files;
+  ASSERT_EQ(files.Open("HAVRISK.DAT", 1), kNoError);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = 4;
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  ErrorNumber written = files.Write(1, "\"JOHNSMITH\"");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(written, kDiskFull);
+  files.DiscardAll();
+  EXPECT_EQ(Contents("HAVRISK.DAT"), "the old record\r\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"HAVRISK.DAT"});
 }
 
 TEST(OutputFiles, CreatingInADirectoryThatIsGoneIsPathNotFound) {

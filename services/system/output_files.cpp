@@ -1,40 +1,59 @@
 #include "services/system/output_files.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace services::system {
-
-int* OutputFiles::Handle(int fileNumber) {
-  if (fileNumber < 1 || fileNumber > kMaxFileNumber) return nullptr;
-  return &handles_[fileNumber];
-}
+namespace {
 
 using console::link::SystemError;
 
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+
+mode_t NewFileMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+OutputFiles::OpenFile* OutputFiles::Handle(int fileNumber) {
+  if (fileNumber < 1 || fileNumber > kMaxFileNumber) return nullptr;
+  return &files_[fileNumber];
+}
+
 ErrorNumber OutputFiles::Open(const std::string& name, int fileNumber) {
-  int* handle = Handle(fileNumber);
-  if (handle == nullptr || *handle >= 0) return kBadArgument;
-  // A file without any write permission is read-only for every user, the owner included.
+  OpenFile* file = Handle(fileNumber);
+  if (file == nullptr || file->fd >= 0) return kBadArgument;
+  mode_t mode = NewFileMode();
   struct stat existing {};
-  if (::stat(name.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-      (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-    return kAccessDenied;
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return ErrorNumberFor(SystemError::Last("open"), FileStep::Create);
-  *handle = fd;
+  if (::lstat(name.c_str(), &existing) == 0) {
+    // A link is replaced, never followed; a device, a pipe or a folder is refused.
+    if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) return kAccessDenied;
+    // A file without any write permission is read-only for every user, the owner included.
+    if (S_ISREG(existing.st_mode) && (existing.st_mode & kAnyWrite) == 0) return kAccessDenied;
+    if (S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
+  }
+  std::string temporary = name + ".XXXXXX";
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return ErrorNumberFor(SystemError::Last("mkostemp"), FileStep::Create);
+  ::fchmod(fd, mode);
+  *file = {fd, name, std::move(temporary)};
   names_[static_cast<std::size_t>(fileNumber)] = name;
   return kNoError;
 }
 
 ErrorNumber OutputFiles::Write(int fileNumber, std::string_view bytes) {
-  int* handle = Handle(fileNumber);
-  if (handle == nullptr || *handle < 0) return kBadArgument;
+  OpenFile* file = Handle(fileNumber);
+  if (file == nullptr || file->fd < 0) return kBadArgument;
   while (!bytes.empty()) {
-    ssize_t wrote = ::write(*handle, bytes.data(), bytes.size());
+    ssize_t wrote = ::write(file->fd, bytes.data(), bytes.size());
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote < 0) return ErrorNumberFor(SystemError::Last("write"), FileStep::Write);
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
@@ -43,13 +62,18 @@ ErrorNumber OutputFiles::Write(int fileNumber, std::string_view bytes) {
 }
 
 ErrorNumber OutputFiles::Close(int fileNumber) {
-  int* handle = Handle(fileNumber);
-  if (handle == nullptr || *handle < 0) return kBadArgument;
-  int fd = *handle;
-  *handle = -1;
-  if (::close(fd) != 0 && errno != EINTR)
-    return ErrorNumberFor(SystemError::Last("close"), FileStep::Close);
-  return kNoError;
+  OpenFile* file = Handle(fileNumber);
+  if (file == nullptr || file->fd < 0) return kBadArgument;
+  OpenFile closing = std::move(*file);
+  *file = {};
+  std::optional<SystemError> error;
+  if (::close(closing.fd) != 0 && errno != EINTR)
+    error = SystemError::Last("close");
+  else if (::rename(closing.temporary.c_str(), closing.name.c_str()) != 0)
+    error = SystemError::Last("rename");
+  if (!error) return kNoError;
+  ::unlink(closing.temporary.c_str());
+  return ErrorNumberFor(*error, FileStep::Close);
 }
 
 std::string OutputFiles::NameOf(int fileNumber) const {
@@ -58,9 +82,16 @@ std::string OutputFiles::NameOf(int fileNumber) const {
 }
 
 void OutputFiles::CloseAll() {
-  for (int& fd : handles_) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+  for (int number = 1; number <= kMaxFileNumber; ++number)
+    if (files_[number].fd >= 0) (void)Close(number);
+}
+
+void OutputFiles::DiscardAll() {
+  for (OpenFile& file : files_) {
+    if (file.fd < 0) continue;
+    ::close(file.fd);
+    ::unlink(file.temporary.c_str());
+    file = {};
   }
 }
 

@@ -9,30 +9,42 @@
 namespace services::system {
 
 // Files open for sequential output, by file number. Each write goes straight
-// to the file: nothing is held back. Every operation returns the error number of
-// its failure, or none.
+// to a new file beside the named one, which replaces it whole when it is closed:
+// a reader finds the old file or the new one, never a part, and nothing is
+// written through a link. Every operation returns the error number of its
+// failure, or none.
 class OutputFiles {
  public:
   static constexpr int kMaxFileNumber = 15;
 
-  OutputFiles() { handles_.fill(-1); }
-  ~OutputFiles() { CloseAll(); }
+  OutputFiles() = default;
+  ~OutputFiles() { DiscardAll(); }
   OutputFiles(const OutputFiles&) = delete;
   OutputFiles& operator=(const OutputFiles&) = delete;
 
-  // Creates the file in the current directory, or empties an existing one.
+  // Starts the file's new contents. A file of that name that is not a regular
+  // file, or that nobody may write, is refused.
   ErrorNumber Open(const std::string& name, int fileNumber);
   ErrorNumber Write(int fileNumber, std::string_view bytes);
+  // Puts the new contents in place of the named file.
   ErrorNumber Close(int fileNumber);
+  // Closes every open file, each replacing its named file.
   void CloseAll();
+  // Drops what every open file was given: the named files stay as they were.
+  void DiscardAll();
   // The name the file of that number was last opened with, kept after closing
   // so that a failed close can name it; empty where none was.
   std::string NameOf(int fileNumber) const;
 
  private:
-  int* Handle(int fileNumber);
+  struct OpenFile {
+    int fd = -1;
+    std::string name;
+    std::string temporary;
+  };
+  OpenFile* Handle(int fileNumber);
 
-  std::array<int, kMaxFileNumber + 1> handles_;
+  std::array<OpenFile, kMaxFileNumber + 1> files_;
   std::array<std::string, kMaxFileNumber + 1> names_;
 };
 

@@ -63,3 +63,24 @@ run_headless script
 expect_status 0
 printf '"1234567","03-14-1988","MCQ",.9886588779563854\r\n' >mcq.want
 expect_same HAVRISK.DAT mcq.want
+cd ..
+
+# Runs started together in one folder: each leaves a whole record, and the last one stands.
+mkdir together && cd together
+make_lesson_folder SOLVARIN.KVX
+for name in ANNALEE BOBBYJOE; do
+  {
+    to_menu
+    printf 'type "D"\nwait input\ntype "%s\\r"\nwait start\nwait input\nkey Enter\nwait end\n' "$name"
+  } >"$name.script"
+done
+for _ in $(seq 10); do
+  "$CONSOLE" --headless --script ANNALEE.script --timeout 30 ./launcher >/dev/null 2>&1 &
+  "$CONSOLE" --headless --script BOBBYJOE.script --timeout 30 ./launcher >/dev/null 2>&1 &
+  wait
+  grep -qE '^"(ANNALEE|BOBBYJOE)","03-14-1988","Composition",[0-9.]+'$'\r''$' HAVRISK.DAT ||
+    fail "a broken record: $(od -c HAVRISK.DAT | head)"
+  [ "$(wc -l <HAVRISK.DAT)" -eq 1 ] || fail "more than one record: $(cat HAVRISK.DAT)"
+done
+[ "$(ls)" == "$(printf '%s\n' ANNALEE.script BOBBYJOE.script HAVRISK.DAT SOLVARIN.KVX launcher)" ] ||
+  fail "files left behind: $(ls)"
