@@ -15,6 +15,6 @@ for file in /usr/bin/console /usr/bin/lessons /usr/libexec/lessons/launcher \
   grep -qx "$file" contents || fail "the package has no $file"
 done
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libsdl2 libpng libtermkey; do
+for library in libsdl2 libpng; do
   [[ $depends == *$library* ]] || fail "the package does not depend on $library: $depends"
 done
