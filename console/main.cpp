@@ -4,14 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/backend_factory.h"
 #include "console/headless/headless.h"
 #include "console/headless/script_director.h"
+#include "console/headless/script_file.h"
 #include "console/host/exit_status.h"
 #include "console/host/host.h"
 #include "console/options.h"
@@ -47,14 +46,12 @@ int Run(const console::Options& options, console::Backend& backend, console::Clo
 int RunHeadless(const console::Options& options) {
   std::string text;
   if (options.script) {
-    std::ifstream file(*options.script, std::ios::binary);
-    if (!file) {
-      std::fprintf(stderr, "console: cannot read the script %s\n", options.script->c_str());
+    auto read = console::ReadScriptFile(*options.script);
+    if (!read) {
+      std::fprintf(stderr, "console: %s\n", read.error().message.c_str());
       return StatusCode(ExitStatus::BadUsage);
     }
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    text = contents.str();
+    text = std::move(*read);
   }
   auto parsed = console::ParseScript(text);
   if (auto* error = std::get_if<console::ScriptError>(&parsed)) {

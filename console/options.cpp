@@ -7,6 +7,9 @@
 namespace console {
 namespace {
 
+// Longer would mean nothing for a run, and far longer would overflow the clock's arithmetic.
+constexpr long kLongestTimeout = 365L * 24 * 60 * 60;
+
 template <class Number>
 bool ParseNumber(const std::string& text, Number& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -106,8 +109,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
     } else if (argument == "--timeout") {
       auto seconds = value();
       long count = 0;
-      if (!seconds || !ParseNumber(*seconds, count) || count < 1)
-        return "--timeout needs a whole number of seconds, 1 or more";
+      if (!seconds || !ParseNumber(*seconds, count) || count < 1 || count > kLongestTimeout)
+        return "--timeout needs a whole number of seconds from 1 to 31536000 (a year)";
       options.timeout = std::chrono::seconds(count);
     } else {
       return "unknown option " + argument;

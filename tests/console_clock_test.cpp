@@ -30,6 +30,14 @@ TEST(ConsoleClock, APauseMovesTheVirtualClockOnAcrossMidnightMonthsYearsAndLeapD
       {"common year", {{1989, 2, 28}, kLastTick}, 1, {{1989, 3, 1}, 0}},
       {"a leap year by the 400-year rule", {{2000, 2, 28}, kLastTick}, 1, {{2000, 2, 29}, 0}},
       {"no leap year by the 100-year rule", {{2100, 2, 28}, kLastTick}, 1, {{2100, 3, 1}, 0}},
+      {"stops at the end of the last day",
+       {{9999, 12, 31}, kLastTick},
+       1,
+       {{9999, 12, 31}, kLastTick}},
+      {"a pause past the last day",
+       {{9999, 12, 30}, 5},
+       3 * link::kTicksPerDay,
+       {{9999, 12, 31}, kLastTick}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -33,6 +33,8 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--headless", "--ticks", "1573040", "prog"},
       {"--headless", "--ticks", "-1", "prog"},
       {"--timeout", "0", "prog"},
+      {"--timeout", "31536001", "prog"},
+      {"--timeout", "9223372036", "prog"},
       {"--terminal", "--script", "s", "prog"},
       {"--headless", "--script"},
       {"--window", "--terminal", "prog"},

@@ -74,8 +74,14 @@ steady_clock::time_point RealClock::AfterTicks(std::uint32_t ticks, steady_clock
 void VirtualClock::Paused(std::uint32_t ticks) {
   std::uint64_t total = std::uint64_t{now_.ticks} + ticks;
   while (total >= link::kTicksPerDay) {
+    Date next = NextDay(now_.date);
+    if (!IsValidDate(next)) {
+      // The clock shows no later day: it stops at the last tick of the last one.
+      now_.ticks = link::kTicksPerDay - 1;
+      return;
+    }
     total -= link::kTicksPerDay;
-    now_.date = NextDay(now_.date);
+    now_.date = next;
   }
   now_.ticks = static_cast<std::uint32_t>(total);
 }

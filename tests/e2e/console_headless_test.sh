@@ -19,6 +19,15 @@ expect_console_status 2 "script line 3" --headless --script bad.script ./launche
 expect_console_status 2 "unknown option" --headless --frobnicate ./launcher
 expect_console_status 2 "--date" --headless --date 1988-02-30 ./launcher
 expect_console_status 2 "cannot read the script" --headless --script missing.script ./launcher
+# A script must be a regular file of at most 1 MiB: a folder, a device, a pipe
+# without a writer or a huge file is refused at once.
+mkdir folder.script
+mkfifo fifo.script
+head -c 1048577 /dev/zero | tr '\0' '#' >huge.script
+for script in folder.script /dev/zero fifo.script huge.script; do
+  expect_console_status 2 "cannot read the script $script" --headless --timeout 5 --script "$script" ./launcher
+done
+expect_console_status 2 "--timeout" --headless --timeout 9223372036 ./launcher
 expect_console_status 2 "cannot go together" --window --terminal ./launcher
 
 # A usage error is one line and where to look for help.

@@ -84,3 +84,15 @@ for _ in $(seq 10); do
 done
 [ "$(ls)" == "$(printf '%s\n' ANNALEE.script BOBBYJOE.script HAVRISK.DAT SOLVARIN.KVX launcher)" ] ||
   fail "files left behind: $(ls)"
+cd ..
+
+# At the last tick of the last day the clock can show, the pauses before the record leave the date as it is.
+mkdir last_day && cd last_day
+make_lesson_folder TELSIR.KVX
+{
+  to_menu
+  printf 'type "B"\nwait input\ntype "JOHNSMITH\\r"\nwait start\nwait input\nkey Enter\nwait end\n'
+} >script
+run_headless script --date 9999-12-31 --ticks 1573039
+expect_status 0
+grep -q '^"JOHNSMITH","12-31-9999","Osmosis",86399\.' HAVRISK.DAT || fail "record $(cat HAVRISK.DAT)"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "link/system_error.h"
+
+// Reading the headless script file.
+namespace console {
+
+// The largest script read: far more than any run needs.
+inline constexpr std::size_t kLargestScript = 1 << 20;
+
+struct ScriptFileError {
+  std::string message;  // one line, naming the file
+};
+
+// The whole of the script file at `path`; why not where it is no regular file
+// that can be read, or is larger than kLargestScript.
+link::Result<std::string, ScriptFileError> ReadScriptFile(const std::string& path);
+
+}  // namespace console
