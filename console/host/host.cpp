@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace console {
@@ -27,6 +28,9 @@ using namespace std::chrono_literals;
 
 // For a report that came without its sentence.
 constexpr const char* kNoSentence = "The program stopped with an error.";
+// How long the last output may wait for a stream to take more.
+constexpr std::chrono::milliseconds kLastOutputStall{2000};
+constexpr std::chrono::milliseconds kLastOutputStallAfterSignal{50};
 constexpr auto kFrame = std::chrono::microseconds(16667);
 constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
@@ -63,22 +67,37 @@ void CloseIfOpen(int& fd) {
   fd = -1;
 }
 
-void CopyOut(int from, int to) {
-  if (from < 0) return;
-  ::lseek(from, 0, SEEK_SET);
-  std::array<char, 8192> buffer;
-  ssize_t got;
-  while ((got = ::read(from, buffer.data(), buffer.size())) > 0)
-    for (ssize_t done = 0; done < got;) {
-      ssize_t wrote = ::write(to, buffer.data() + done, got - done);
-      if (wrote <= 0) return;
-      done += wrote;
-    }
-}
+// Writes to a standard stream that may be a terminal that stopped reading: it
+// waits at most `stall` for the stream to take more, and once one has stalled,
+// writes nothing more, so the end of a run never hangs on its last output.
+class LastOutput {
+ public:
+  explicit LastOutput(std::chrono::milliseconds stall) : stall_(stall) {}
+  void Write(int fd, std::string_view bytes);
 
-void WriteLine(int fd, const std::string& text) {
-  std::string line = text + "\n";
-  [[maybe_unused]] ssize_t ignored = ::write(fd, line.data(), line.size());
+ private:
+  std::chrono::milliseconds stall_;
+  bool stalled_ = false;
+};
+
+void LastOutput::Write(int fd, std::string_view bytes) {
+  if (stalled_ || bytes.empty()) return;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  while (!bytes.empty()) {
+    ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(wrote));
+      continue;
+    }
+    if (wrote < 0 && errno == EINTR) continue;
+    pollfd ready{fd, POLLOUT, 0};
+    if (wrote < 0 && errno == EAGAIN && ::poll(&ready, 1, static_cast<int>(stall_.count())) > 0)
+      continue;
+    stalled_ = wrote < 0 && errno == EAGAIN;
+    break;
+  }
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags);
 }
 
 // When the program sent the request, by its own word, but never later than
@@ -101,7 +120,7 @@ int StatusOf(int waitStatus) {
 Host::~Host() {
   if (video_ != nullptr) ::munmap(video_, sizeof(link::VideoMemory));
   for (int* fd : {&link_.host.video, &link_.host.keys, &link_.host.control, &link_.keysReadByHost,
-                  &stdoutCopy_, &stderrCopy_})
+                  &held_[0].read, &held_[0].write, &held_[1].read, &held_[1].write})
     CloseIfOpen(*fd);
 }
 
@@ -131,8 +150,13 @@ bool Host::Fork(Child child, char** argv, int& status) {
   keys_.emplace(link_.host.keys, link_.keysReadByHost, video_->keysHeld);
   video_->mode = link::DisplayMode::Text;
   if (backend_.OwnsTerminal()) {
-    stdoutCopy_ = ::memfd_create("stdout", MFD_CLOEXEC);
-    stderrCopy_ = ::memfd_create("stderr", MFD_CLOEXEC);
+    for (Held& held : held_) {
+      int ends[2];
+      if (::pipe2(ends, O_CLOEXEC) != 0) continue;
+      held.read = ends[0];
+      held.write = ends[1];
+      ::fcntl(held.read, F_SETFL, O_NONBLOCK);
+    }
   }
   CatchSignals();
   std::fflush(nullptr);
@@ -156,10 +180,12 @@ bool Host::Fork(Child child, char** argv, int& status) {
     for (int* fd :
          {&link_.host.video, &link_.host.keys, &link_.host.control, &link_.keysReadByHost})
       CloseIfOpen(*fd);
-    if (stdoutCopy_ >= 0) ::dup2(stdoutCopy_, STDOUT_FILENO);
-    if (stderrCopy_ >= 0) ::dup2(stderrCopy_, STDERR_FILENO);
-    CloseIfOpen(stdoutCopy_);
-    CloseIfOpen(stderrCopy_);
+    if (held_[0].write >= 0) ::dup2(held_[0].write, STDOUT_FILENO);
+    if (held_[1].write >= 0) ::dup2(held_[1].write, STDERR_FILENO);
+    for (Held& held : held_) {
+      CloseIfOpen(held.read);
+      CloseIfOpen(held.write);
+    }
     ::setenv(link::kEnvironmentVariable, link::Encode(link_.program).c_str(), 1);
     if (child == Child::Return) return true;
     ::execvp(argv[0], argv);
@@ -171,6 +197,7 @@ bool Host::Fork(Child child, char** argv, int& status) {
                               : ExitStatus::ProgramNotRunnable));
   }
   ::setpgid(child_, child_);
+  for (Held& held : held_) CloseIfOpen(held.write);
   for (int* fd : {&link_.program.video, &link_.program.keys, &link_.program.control})
     CloseIfOpen(*fd);
   status = Loop();
@@ -182,8 +209,9 @@ int Host::Loop() {
   while (!ended_) {
     Input input;
     input.room = keys_->Room();
-    std::array<int, 2> watch = {link_.host.control, signalPipe[0]};
+    std::array<int, 4> watch = {link_.host.control, signalPipe[0], held_[0].read, held_[1].read};
     backend_.Wait(watch, NextWake(), input);
+    TakeHeldOutput();
 
     if (int signal = caughtSignal) {
       EndRun(kSignalStatusBase + signal, std::string("stopped by signal ") + ::strsignal(signal));
@@ -411,8 +439,9 @@ void Host::HoldFailure() {
   while (true) {
     Input input;
     input.room = 1;
-    std::array<int, 1> watch = {signalPipe[0]};
+    std::array<int, 3> watch = {signalPipe[0], held_[0].read, held_[1].read};
     backend_.Wait(watch, wallDeadline_.value_or(kNoDeadline), input);
+    TakeHeldOutput();
     if (int signal = caughtSignal) {
       status_ = 128 + signal;
       return;
@@ -426,12 +455,34 @@ void Host::HoldFailure() {
 int Host::Finish() {
   HoldFailure();
   backend_.RestoreDisplay();
-  CopyOut(stdoutCopy_, STDOUT_FILENO);
-  CopyOut(stderrCopy_, STDERR_FILENO);
-  if (!report_.empty()) WriteLine(STDERR_FILENO, report_);
-  if (!report_.empty()) WriteLine(STDERR_FILENO, sentence_.empty() ? kNoSentence : sentence_);
-  if (!message_.empty()) WriteLine(STDERR_FILENO, "console: " + message_);
+  TakeHeldOutput();
+  // A run ended by a signal ends at once, even on a terminal that stopped reading.
+  LastOutput out(caughtSignal ? kLastOutputStallAfterSignal : kLastOutputStall);
+  out.Write(STDOUT_FILENO, held_[0].capture.Text());
+  out.Write(STDERR_FILENO, held_[1].capture.Text());
+  if (!report_.empty()) out.Write(STDERR_FILENO, report_ + "\n");
+  if (!report_.empty())
+    out.Write(STDERR_FILENO, std::string(sentence_.empty() ? kNoSentence : sentence_) + "\n");
+  if (!message_.empty()) out.Write(STDERR_FILENO, "console: " + message_ + "\n");
   return status_;
+}
+
+void Host::TakeHeldOutput() {
+  // A bounded number of reads, so a program that writes without end cannot hold the host.
+  constexpr int kReadsAtOnce = 16;
+  std::array<char, 65536> buffer;
+  for (Held& held : held_) {
+    for (int reads = 0; held.read >= 0 && reads < kReadsAtOnce; ++reads) {
+      ssize_t got = ::read(held.read, buffer.data(), buffer.size());
+      if (got > 0) {
+        held.capture.Add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got == 0 || errno != EAGAIN) CloseIfOpen(held.read);
+      break;
+    }
+  }
 }
 
 void Host::Type(link::KeyRecord key) {

@@ -2,12 +2,14 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "console/host/backend.h"
+#include "console/host/capture.h"
 #include "console/host/clock.h"
 #include "console/host/director.h"
 #include "console/host/key_queue.h"
@@ -59,6 +61,7 @@ class Host : private Console {
   bool ControlReadable() const;
   void HoldFailure();
   int Finish();
+  void TakeHeldOutput();
 
   // Console, for the director.
   void Type(link::KeyRecord key) override;
@@ -74,8 +77,14 @@ class Host : private Console {
   link::VideoMemory* video_ = nullptr;
   std::optional<KeyQueue> keys_;
   pid_t child_ = -1;
-  int stdoutCopy_ = -1;  // programs' output, held back while the backend owns the terminal
-  int stderrCopy_ = -1;
+  // Programs' output, held back while the backend owns the terminal: the pipe
+  // each standard stream writes to, and what came through it.
+  struct Held {
+    int read = -1;
+    int write = -1;
+    Capture capture;
+  };
+  std::array<Held, 2> held_;  // standard output, standard error
   std::optional<Pending> pending_;
   bool ended_ = false;
   bool programEnded_ = false;  // it sent its end request

@@ -35,6 +35,9 @@ constexpr std::string_view kClear = "\x1b[0m\x1b[2J";
 constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
 // After a crash, output may have stopped inside a sequence: cancel it, end any
 // picture string, then leave.
+// How long restoring waits for a terminal to take the last output.
+constexpr std::chrono::milliseconds kRestoreDrain{50};
+
 constexpr std::string_view kLeaveAfterCrash = "\x18\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // The character set of the locale the environment names (LC_ALL, LC_CTYPE, LANG).
@@ -87,6 +90,12 @@ class Terminal final : public Backend {
   void Take(const std::vector<link::KeyRecord>& keys);
   void Deliver(Input& input);
   Deadline EscapeDeadline() const { return lastInput_ + kEscapeTimeout; }
+  void Flush();
+  bool Backlogged() const { return sent_ < pending_.size(); }
+  // Flushes for at most `limit`; true when nothing is left.
+  bool DrainFor(std::chrono::milliseconds limit);
+  // The poll entries of the tty: its input where `readInput`, its output while backlogged.
+  void AddTtyEntries(std::vector<pollfd>& fds, bool readInput) const;
 
   std::unique_ptr<Tty> tty_;
   Environment environment_;
@@ -98,6 +107,11 @@ class Terminal final : public Backend {
   std::unique_ptr<View> view_;
   link::Pixels picture_{};
   std::string failure_;  // the console's line about a failure, shown under the picture
+  // Output the terminal has not taken yet: it never waits for a terminal that
+  // stopped reading, and a picture shown meanwhile is drawn once this is gone.
+  std::string pending_;
+  std::size_t sent_ = 0;
+  bool drawPending_ = false;
   bool graphics_ = false;
   bool gone_ = false;  // the terminal hung up
   bool resizesCaught_ = false;
@@ -134,9 +148,16 @@ bool Terminal::EnterGraphicsMode() {
 void Terminal::RestoreDisplay() {
   if (!graphics_) return;
   graphics_ = false;
+  drawPending_ = false;
   if (view_) Send(view_->Remove());
   view_.reset();
   Send(kLeaveScreen);
+  if (!DrainFor(kRestoreDrain) && !gone_) {
+    // The terminal stopped reading: what is left is dropped, and the reset tried once more.
+    pending_.clear();
+    sent_ = 0;
+    [[maybe_unused]] auto ignored = tty_->WriteSome(kLeaveAfterCrash);
+  }
   tty_->RestoreMode();
   ReleaseResizes();
 }
@@ -152,8 +173,11 @@ void Terminal::Probe() {
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
     if (left.count() <= 0) break;
-    pollfd ready{tty_->InputFd(), POLLIN, 0};
-    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+    std::vector<pollfd> fds;
+    AddTtyEntries(fds, true);
+    if (::poll(fds.data(), fds.size(), static_cast<int>(left.count())) <= 0) continue;
+    if (fds.back().revents & POLLOUT) Flush();
+    if (!(fds.front().revents & POLLIN)) continue;
     if (tty_->Read(answers) == ReadResult::Gone) gone_ = true;
     replies = ParseReplies(answers);
   }
@@ -192,12 +216,57 @@ void Terminal::DrawFailure() {
 
 void Terminal::Show(const link::Pixels& pixels) {
   picture_ = pixels;
-  if (graphics_ && view_) Send(view_->Draw(pixels));
+  if (!graphics_ || !view_) return;
+  if (Backlogged())
+    drawPending_ = true;
+  else
+    Send(view_->Draw(pixels));
 }
 
 void Terminal::Send(std::string_view bytes) {
   if (gone_ || bytes.empty()) return;
-  if (!tty_->Write(bytes)) gone_ = true;
+  pending_.append(bytes);
+  Flush();
+}
+
+void Terminal::Flush() {
+  while (Backlogged() && !gone_) {
+    auto written = tty_->WriteSome(std::string_view(pending_).substr(sent_));
+    if (!written) gone_ = true;
+    if (!written || *written == 0) break;
+    sent_ += *written;
+  }
+  if (Backlogged() && !gone_) return;
+  pending_.clear();
+  sent_ = 0;
+  if (drawPending_ && graphics_ && view_ && !gone_) {
+    drawPending_ = false;
+    Send(view_->Draw(picture_));
+  }
+}
+
+bool Terminal::DrainFor(std::chrono::milliseconds limit) {
+  auto deadline = steady_clock::now() + limit;
+  while (Backlogged() && !gone_) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready{tty_->OutputFd(), POLLOUT, 0};
+    if (::poll(&ready, 1, static_cast<int>(left.count())) > 0) Flush();
+  }
+  return !Backlogged();
+}
+
+void Terminal::AddTtyEntries(std::vector<pollfd>& fds, bool readInput) const {
+  short in = readInput ? POLLIN : 0;
+  short out = Backlogged() ? POLLOUT : 0;
+  if (gone_) {
+    fds.push_back({-1, 0, 0});
+  } else if (tty_->InputFd() == tty_->OutputFd()) {
+    fds.push_back({tty_->InputFd(), static_cast<short>(in | out), 0});
+  } else {
+    fds.push_back({tty_->InputFd(), in, 0});
+    fds.push_back({tty_->OutputFd(), out, 0});
+  }
 }
 
 void Terminal::ReadKeys() {
@@ -243,7 +312,8 @@ void Terminal::Wait(std::span<const int> watch, Deadline deadline, Input& input)
   for (int fd : watch) fds.push_back({fd, POLLIN, 0});
   std::size_t ttyIndex = fds.size();
   // Outside the graphics mode the terminal is cooked and its keys wait; a hang-up still shows.
-  fds.push_back({gone_ ? -1 : tty_->InputFd(), static_cast<short>(readTty ? POLLIN : 0), 0});
+  AddTtyEntries(fds, readTty);
+  std::size_t outputIndex = fds.size() - 1;
   fds.push_back({resizePipe[0], POLLIN, 0});
   if (keys_.Holding()) deadline = std::min(deadline, EscapeDeadline());
   if (!input.keys.empty() || gone_ || interrupted_) deadline = steady_clock::now();
@@ -253,6 +323,7 @@ void Terminal::Wait(std::span<const int> watch, Deadline deadline, Input& input)
     DrainResizes();
     if (graphics_) Redraw();
   }
+  if (fds[outputIndex].revents & POLLOUT) Flush();
   short ttyEvents = fds[ttyIndex].revents;
   if (ttyEvents & POLLIN)
     ReadKeys();

@@ -1,7 +1,6 @@
 #include "console/terminal/tty.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 namespace console::terminal {
 namespace {
@@ -56,17 +56,27 @@ void ArmCrashRestore(int input, int output, const termios& modes, std::string_vi
   for (int signal : kFatalSignals) ::sigaction(signal, &action, nullptr);
 }
 
+// The terminal on a standard stream, opened afresh so that it need not wait
+// without changing the stream the shell shares; else the stream itself.
+int OpenAfresh(int stream) {
+  std::string path = "/proc/self/fd/" + std::to_string(stream);
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  return fd >= 0 ? fd : ::fcntl(stream, F_DUPFD_CLOEXEC, 0);
+}
+
 }  // namespace
 
+// Its own open file, which never waits: the output waits in the backend's poll,
+// where a signal still ends the run.
 link::Result<std::unique_ptr<Tty>> Tty::Open() {
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0 && ::isatty(fd)) return std::unique_ptr<Tty>(new Tty(fd, fd));
   link::SystemError error =
       fd >= 0 ? link::SystemError{"isatty", ENOTTY} : link::SystemError::Last("open");
   if (fd >= 0) ::close(fd);
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return error;
-  int input = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-  int output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  int input = OpenAfresh(STDIN_FILENO);
+  int output = OpenAfresh(STDOUT_FILENO);
   if (input < 0 || output < 0) {
     error = link::SystemError::Last("fcntl");
     if (input >= 0) ::close(input);
@@ -110,20 +120,13 @@ WindowSize Tty::Size() const {
   return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
-link::Result<void> Tty::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
+link::Result<std::size_t> Tty::WriteSome(std::string_view bytes) {
+  while (true) {
     ssize_t written = ::write(output_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN) {
-      pollfd ready{output_, POLLOUT, 0};
-      ::poll(&ready, 1, -1);
-      continue;
-    }
-    if (written < 0) return link::SystemError::Last("write");
-    if (written == 0) return link::SystemError{"write", EIO};
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (written >= 0) return static_cast<std::size_t>(written);
+    if (errno == EAGAIN) return std::size_t{0};
+    if (errno != EINTR) return link::SystemError::Last("write");
   }
-  return {};
 }
 
 ReadResult Tty::Read(std::string& bytes) {

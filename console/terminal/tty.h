@@ -30,11 +30,12 @@ class Tty {
   void RestoreMode();
 
   WindowSize Size() const;
-  // All of `bytes`.
-  link::Result<void> Write(std::string_view bytes);
+  // What the terminal takes of `bytes` now, without waiting: the number of bytes written.
+  link::Result<std::size_t> WriteSome(std::string_view bytes);
   // Appends what is waiting to `bytes`.
   ReadResult Read(std::string& bytes);
   int InputFd() const { return input_; }
+  int OutputFd() const { return output_; }
 
  private:
   Tty(int input, int output) : input_(input), output_(output) {}
