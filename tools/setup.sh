@@ -6,6 +6,7 @@ packages=(
   libsdl2-dev libncurses-dev libpng-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux xvfb xdotool x11-utils imagemagick dpkg-dev
+  clang libclang-rt-dev
 )
 
 install_missing_packages() {
@@ -42,5 +43,32 @@ lay_out_lesson_folder() {
   ln -sfn "$parts/launcher" "$2/launcher"
   for name in ORVANDE.KVX TELSIR.KVX MABRUNE.KVX SOLVARIN.KVX QUESTRAL.KVX PRANDEL.KVX WODRINE.KVX; do
     cp "$parts/demo-module" "$2/$name"
+  done
+}
+
+# run_fuzzers SECONDS: builds the fuzz targets with clang in build-fuzz/ and runs
+# each for SECONDS on a copy of its seed corpus, so the tree's corpus stays as it
+# is. A crash, a leak, a sanitizer report or an input that runs longer than 10 s
+# fails it; what the fuzzer found is kept in build-fuzz/.
+run_fuzzers() {
+  local seconds=$1 dir=build-fuzz source target work log inputs
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DFUZZ=ON \
+    -DBUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build "$dir" --target fuzzers
+  for source in fuzzers/*_fuzzer.cpp; do
+    target=$(basename "$source" .cpp)
+    work=$(mktemp -d)
+    cp fuzzers/corpus/"$target"/* "$work"/
+    log=$dir/$target.log
+    if ! UBSAN_OPTIONS=print_stacktrace=1 "$dir/fuzzers/$target" -max_total_time="$seconds" \
+      -timeout=10 -print_final_stats=1 -artifact_prefix="$dir/$target-" "$work" >"$log" 2>&1; then
+      rm -rf "$work"
+      tail -n 40 "$log" >&2
+      echo "fuzz target $target failed; its log is $log" >&2
+      return 1
+    fi
+    rm -rf "$work"
+    inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "$target: $inputs inputs in $seconds s"
   done
 }

@@ -1,0 +1,23 @@
+// The headless script parser, fed any text.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <variant>
+
+#include "console/headless/script.h"
+#include "fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto parsed = console::ParseScript(text);
+  if (auto* error = std::get_if<console::ScriptError>(&parsed)) {
+    FUZZ_CHECK(error->line >= 1 && !error->message.empty());
+    return 0;
+  }
+  int previous = 0;
+  for (const auto& line : std::get<console::Script>(parsed)) {
+    FUZZ_CHECK(line.number > previous);
+    previous = line.number;
+  }
+  return 0;
+}
