@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "console/host/exit_status.h"
 #include "console/host/host.h"
 #include "console/options.h"
+#include "console/web/server.h"
 
 namespace {
 
@@ -64,6 +67,28 @@ int RunHeadless(const console::Options& options) {
   return Run(options, *backend, clock, director);
 }
 
+// Serves the lessons in the current folder to web browsers, each tab a run of its own.
+int RunWeb(const console::Options& options) {
+  const std::string& program = options.program.front();
+  if (program.find('/') != std::string::npos && ::access(program.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "console: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+    return 1;
+  }
+  std::error_code error;
+  console::web::ServerOptions server{*options.web,
+                                     options.token,
+                                     options.maxRuns,
+                                     options.idleLimit,
+                                     options.program,
+                                     std::filesystem::current_path(error),
+                                     std::filesystem::temp_directory_path(error)};
+  if (error) {
+    std::fprintf(stderr, "console: %s\n", error.message().c_str());
+    return 1;
+  }
+  return console::web::RunServer(std::move(server));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +105,7 @@ int main(int argc, char** argv) {
     std::puts("console " LESSONS_VERSION);
     return StatusCode(ExitStatus::Done);
   }
+  if (options.web) return RunWeb(options);
   if (options.backend == console::BackendKind::Headless) return RunHeadless(options);
   auto backend = console::MakeBackend(options.backend, options.form);
   if (!backend) {

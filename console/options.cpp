@@ -1,5 +1,7 @@
 #include "console/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "link/protocol.h"
@@ -25,11 +27,22 @@ std::optional<BackendKind> BackendNamed(const std::string& option) {
 
 constexpr const char* kForms = "auto, text, sextants, halfblocks, sixel, kitty";
 
+constexpr std::size_t kShortestToken = 16;
+
+bool IsTokenText(const std::string& token) {
+  return token.size() >= kShortestToken && std::all_of(token.begin(), token.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' ||
+                  c == '~';
+         });
+}
+
 }  // namespace
 
 const char* const kUsage =
     "usage: console [--window | --terminal [--form FORM] | --headless [--script FILE]\n"
     "               [--date YYYY-MM-DD] [--ticks N]] [--timeout SECONDS]\n"
+    "               PROGRAM [ARGUMENTS...]\n"
+    "       console --web [ADDRESS:]PORT [--token TOKEN] [--max-runs N] [--idle-minutes N]\n"
     "               PROGRAM [ARGUMENTS...]\n"
     "\n"
     "Runs PROGRAM on the lesson console: a 320 x 200 four-colour screen and a PC keyboard.\n"
@@ -43,6 +56,12 @@ const char* const kUsage =
     "  --date DATE       the headless clock's date at start (default 1988-03-14)\n"
     "  --ticks N         the headless clock's ticks since midnight at start (default 0)\n"
     "  --timeout SECONDS end the run after this much wall time, with status 124\n"
+    "  --web [ADDRESS:]PORT  serve the lessons to web browsers, each tab a run of its own\n"
+    "                    in a fresh copy of this folder (default address 127.0.0.1)\n"
+    "  --token TOKEN     the secret every browser must show; made up at start where the\n"
+    "                    address is not loopback, and printed in the URL to open\n"
+    "  --max-runs N      the most runs at once (default 64)\n"
+    "  --idle-minutes N  end a run after N minutes without a key (default 30)\n"
     "  -h, --help, --version\n"
     "\n"
     "Without a choice the console opens a window where a graphical display can be reached,\n"
@@ -63,6 +82,7 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
   }
   bool headlessOnly = false;
   std::string chosen;  // the backend option given
+  bool webOnly = false;
   std::size_t i = 0;
   auto value = [&]() -> std::optional<std::string> {
     if (i + 1 >= arguments.size()) return std::nullopt;
@@ -84,6 +104,28 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
         return chosen + " and " + argument + " cannot go together";
       options.backend = *kind;
       chosen = argument;
+    } else if (argument == "--web") {
+      auto address = value();
+      if (!address || !(options.web = web::ParseListenAddress(*address)))
+        return "--web needs [ADDRESS:]PORT, such as 8080 or 0.0.0.0:8080";
+    } else if (argument == "--token") {
+      auto token = value();
+      if (!token || !IsTokenText(*token))
+        return "--token needs 16 or more letters, digits, '-', '.', '_' or '~'";
+      options.token = *token;
+      webOnly = true;
+    } else if (argument == "--max-runs") {
+      auto count = value();
+      if (!count || !ParseNumber(*count, options.maxRuns) || options.maxRuns < 1)
+        return "--max-runs needs a whole number, 1 or more";
+      webOnly = true;
+    } else if (argument == "--idle-minutes") {
+      auto minutes = value();
+      int count = 0;
+      if (!minutes || !ParseNumber(*minutes, count) || count < 1)
+        return "--idle-minutes needs a whole number of minutes, 1 or more";
+      options.idleLimit = std::chrono::minutes(count);
+      webOnly = true;
     } else if (argument == "--script") {
       auto file = value();
       if (!file) return "--script needs a file";
@@ -123,6 +165,9 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
   if (formGiven &&
       (options.backend == BackendKind::Headless || options.backend == BackendKind::Window))
     return "--form goes with the terminal";
+  if (options.web && (!chosen.empty() || options.timeout))
+    return "--web goes with no other display, nor --timeout";
+  if (webOnly && !options.web) return "--token, --max-runs and --idle-minutes go with --web";
   if (options.program.empty()) return "no program to run";
   return options;
 }

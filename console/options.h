@@ -9,6 +9,7 @@
 #include "console/backend_factory.h"
 #include "console/host/clock.h"
 #include "console/terminal/probe.h"
+#include "console/web/address.h"
 
 namespace console {
 
@@ -18,6 +19,10 @@ struct Options {
   ClockReading start;
   std::optional<std::chrono::seconds> timeout;
   terminal::FormChoice form = terminal::FormChoice::Auto;  // of the terminal
+  std::optional<web::ListenAddress> web;                   // serve the lessons to web browsers
+  std::optional<std::string> token;
+  int maxRuns = 64;
+  std::chrono::minutes idleLimit{30};
   bool help = false;
   bool version = false;
   std::vector<std::string> program;  // the program file and its arguments

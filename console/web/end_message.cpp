@@ -1,0 +1,31 @@
+#include "console/web/end_message.h"
+
+namespace console::web {
+namespace {
+
+constexpr int kFirstSignalStatus = 129;
+
+}  // namespace
+
+std::string EndSentence(EndReason reason, int status, std::chrono::minutes idleLimit) {
+  switch (reason) {
+    case EndReason::ProgramEnded:
+      if (status == 0) return "The lesson has ended.";
+      if (status >= kFirstSignalStatus)
+        return "The lesson program stopped unexpectedly (status " + std::to_string(status) + ").";
+      return "The lesson stopped with error " + std::to_string(status) + ".";
+    case EndReason::Idle:
+      return "The lesson was closed because no key was pressed for " +
+             std::to_string(idleLimit.count()) +
+             (idleLimit.count() == 1 ? " minute." : " minutes.");
+    case EndReason::ServerFull:
+      return "The lesson server is full. Please try again in a few minutes.";
+    case EndReason::ServerStopping:
+      return "The lesson server was stopped.";
+    case EndReason::CannotStart:
+      return "The lesson could not be started on the server.";
+  }
+  return {};
+}
+
+}  // namespace console::web

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+// The plain sentence the page shows when a run ends, with "Start again".
+namespace console::web {
+
+enum class EndReason {
+  ProgramEnded,    // the last program ended, or died
+  Idle,            // no key came for the idle limit
+  ServerFull,      // no run was started: the server runs as many as it may
+  ServerStopping,  // the server was stopped
+  CannotStart,     // the run could not be set up on the server
+};
+
+std::string EndSentence(EndReason reason, int status, std::chrono::minutes idleLimit);
+
+}  // namespace console::web

@@ -1,0 +1,51 @@
+#include "console/web/key_message.h"
+
+#include <string_view>
+
+#include "console/common/utf8.h"
+#include "console/web/page_protocol.h"
+#include "font/font.h"
+
+namespace console::web {
+namespace {
+
+std::optional<std::vector<link::KeyRecord>> Records(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty() || bytes.size() % 2 != 0) return std::nullopt;
+  std::vector<link::KeyRecord> keys;
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    link::KeyRecord key{bytes[i], bytes[i + 1]};
+    if (key == link::KeyRecord{}) return std::nullopt;
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+std::optional<std::vector<link::KeyRecord>> Text(std::span<const std::uint8_t> bytes) {
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::vector<link::KeyRecord> keys;
+  for (std::size_t i = 0; i < text.size();) {
+    auto character = NextUtf8(text, i);
+    if (!character) return std::nullopt;
+    auto code = font::FromUnicode(*character);
+    // Code 0 would read as the start of a key without a character.
+    if (code && *code != 0) keys.push_back({*code, 0});
+  }
+  return keys;
+}
+
+}  // namespace
+
+std::optional<std::vector<link::KeyRecord>> DecodeKeyMessage(
+    std::span<const std::uint8_t> message) {
+  if (message.empty()) return std::nullopt;
+  auto body = message.subspan(1);
+  switch (static_cast<KeyMessage>(message[0])) {
+    case KeyMessage::Records:
+      return Records(body);
+    case KeyMessage::Text:
+      return Text(body);
+  }
+  return std::nullopt;
+}
+
+}  // namespace console::web

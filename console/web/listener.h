@@ -1,0 +1,29 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <string>
+
+#include "console/web/server_state.h"
+
+namespace console::web {
+
+// Accepts connections and hands each to an HTTP session.
+class Listener {
+ public:
+  Listener(boost::asio::io_context& io, ServerState& state);
+
+  // Binds and listens; false with the reason in `why`.
+  bool Listen(const ListenAddress& address, std::string& why);
+  void Accept();
+  void Close();
+  std::uint16_t Port() const;
+
+ private:
+  boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::steady_timer retry_;
+  ServerState& state_;
+};
+
+}  // namespace console::web

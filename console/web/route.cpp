@@ -1,0 +1,74 @@
+#include "console/web/route.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "console/web/address.h"
+#include "console/web/token.h"
+
+namespace console::web {
+namespace {
+
+constexpr std::string_view kTokenParameter = "token=";
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::optional<std::string_view> TokenOf(std::string_view query) {
+  while (!query.empty()) {
+    auto amp = query.find('&');
+    std::string_view parameter = query.substr(0, amp);
+    if (parameter.starts_with(kTokenParameter)) return parameter.substr(kTokenParameter.size());
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return std::nullopt;
+}
+
+bool NamesThisMachine(std::string_view hostHeader) {
+  std::string name(HostName(hostHeader));
+  return SameText(name, "localhost") || IsLoopback(name);
+}
+
+bool SameOrigin(std::string_view origin, std::string_view host) {
+  for (std::string_view scheme : {"http://", "https://"})
+    if (origin.size() == scheme.size() + host.size() && origin.starts_with(scheme) &&
+        SameText(origin.substr(scheme.size()), host))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+std::string_view HostName(std::string_view hostHeader) {
+  if (hostHeader.starts_with('[')) {
+    auto close = hostHeader.find(']');
+    return close == std::string_view::npos ? hostHeader : hostHeader.substr(1, close - 1);
+  }
+  return hostHeader.substr(0, hostHeader.find(':'));
+}
+
+Route RouteRequest(const RequestView& request, const Access& access) {
+  auto question = request.target.find('?');
+  std::string_view path = request.target.substr(0, question);
+  std::string_view query =
+      question == std::string_view::npos ? std::string_view{} : request.target.substr(question + 1);
+  if (access.token) {
+    auto given = TokenOf(query);
+    if (!given || !SameToken(*given, *access.token)) return Route::Forbidden;
+  }
+  if (request.host.empty() || (access.localHostOnly && !NamesThisMachine(request.host)))
+    return Route::Forbidden;
+  if (path != "/" && path != "/run") return Route::NotFound;
+  if (request.method != "GET") return Route::BadMethod;
+  if (path == "/") return Route::Page;
+  if (!request.upgrade) return Route::NeedUpgrade;
+  if (!SameOrigin(request.origin, request.host)) return Route::Forbidden;
+  return Route::Run;
+}
+
+}  // namespace console::web

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What the server does with an HTTP request. It serves two paths: the page at
+// "/" and the WebSocket of a run at "/run".
+namespace console::web {
+
+struct Access {
+  std::optional<std::string> token;  // when set, every request must carry it
+  // On loopback without a token, the Host header must name this machine, so
+  // that a page of another site cannot reach the server by renaming itself.
+  bool localHostOnly = false;
+};
+
+struct RequestView {
+  std::string_view method;
+  std::string_view target;  // path and query
+  std::string_view host;    // the Host header
+  std::string_view origin;  // the Origin header, empty when absent
+  bool upgrade = false;     // asks for a WebSocket
+};
+
+enum class Route {
+  Page,
+  Run,          // a WebSocket for a new run
+  Forbidden,    // 403: no token or the wrong one, a foreign Host or Origin
+  NotFound,     // 404
+  BadMethod,    // 405
+  NeedUpgrade,  // 426: "/run" without a WebSocket
+};
+
+Route RouteRequest(const RequestView& request, const Access& access);
+
+// The host part of a Host header: "[::1]:8080" gives "::1".
+std::string_view HostName(std::string_view hostHeader);
+
+}  // namespace console::web

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// One browser tab's run: a console host in a process of its own, started in
+// the run's folder, that talks to the server over a socketpair. A run that
+// crashes or hangs cannot touch the server or the other runs.
+namespace console::web {
+
+struct StartedRun {
+  pid_t pid = -1;    // the host's process; its exit status is the run's
+  int channel = -1;  // the server's end of the socketpair
+};
+
+// Forks the host for `program` (the file and its arguments) in `folder`.
+// pid -1, with the reason in `why`, when it cannot start.
+StartedRun StartRun(const std::filesystem::path& folder, const std::vector<std::string>& program,
+                    std::string& why);
+
+}  // namespace console::web

@@ -1,0 +1,56 @@
+#include "console/web/run_folder.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+namespace console::web {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsRecordFile(const fs::path& name) {
+  std::string text = name.string();
+  std::string_view record = kRecordFileName;
+  return text.size() == record.size() &&
+         std::equal(text.begin(), text.end(), record.begin(), [](char a, char b) {
+           return std::toupper(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+}  // namespace
+
+std::optional<fs::path> MakeRunFolder(const fs::path& lessons, const fs::path& parent,
+                                      std::string& why) {
+  std::string pattern = (parent / "lessons-run-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    why = "cannot make a run folder in " + parent.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  fs::path folder = pattern;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(lessons, error)) {
+    fs::path name = entry.path().filename();
+    if (IsRecordFile(name)) continue;
+    fs::create_symlink(fs::absolute(entry.path()), folder / name, error);
+    if (error) break;
+  }
+  if (error) {
+    why = "cannot lay out the run folder " + folder.string() + ": " + error.message();
+    RemoveRunFolder(folder);
+    return std::nullopt;
+  }
+  return folder;
+}
+
+void RemoveRunFolder(const fs::path& folder) {
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+}  // namespace console::web

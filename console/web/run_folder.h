@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// A run's private working folder, made fresh from the lesson folder: a link
+// to each of its entries but the lesson record, which each run writes for
+// itself, so that two students never share one.
+namespace console::web {
+
+inline constexpr const char* kRecordFileName = "HAVRISK.DAT";
+
+// Made under `parent`, readable by this user only; null with the reason in
+// `why` when it cannot be made.
+std::optional<std::filesystem::path> MakeRunFolder(const std::filesystem::path& lessons,
+                                                   const std::filesystem::path& parent,
+                                                   std::string& why);
+
+// Removes the folder and what the run left in it; the lesson files it linked stay.
+void RemoveRunFolder(const std::filesystem::path& folder);
+
+}  // namespace console::web

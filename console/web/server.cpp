@@ -1,0 +1,132 @@
+#include "console/web/server.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <cstdio>
+
+#include "console/web/listener.h"
+#include "console/web/server_state.h"
+#include "console/web/token.h"
+
+namespace console::web {
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+
+// How long runs get to end when the server stops, before they are killed.
+constexpr auto kStopGrace = 5s;
+
+bool IsUnspecified(const std::string& host) {
+  return host == "0.0.0.0" || host == "::";
+}
+
+std::string UrlOf(const ListenAddress& address, std::uint16_t port,
+                  const std::optional<std::string>& token) {
+  std::string host = address.host;
+  if (IsUnspecified(host)) {
+    std::array<char, 256> name{};
+    host = ::gethostname(name.data(), name.size() - 1) == 0 ? name.data() : "localhost";
+  } else if (host.find(':') != std::string::npos) {
+    host = "[" + host + "]";
+  }
+  std::string url = "http://" + host + ":" + std::to_string(port) + "/";
+  if (token) url += "?token=" + *token;
+  return url;
+}
+
+class Server {
+ public:
+  explicit Server(ServerOptions options)
+      : state_{std::move(options), {}, {}, false},
+        listener_(io_, state_),
+        children_(io_, SIGCHLD),
+        stops_(io_, SIGINT, SIGTERM, SIGHUP),
+        grace_(io_) {}
+
+  int Run() {
+    const ServerOptions& options = state_.options;
+    bool loopback = IsLoopback(options.address.host);
+    state_.access.token = options.token;
+    if (!loopback && !state_.access.token) {
+      state_.access.token = NewToken();
+      if (!state_.access.token) {
+        std::fprintf(stderr, "console: cannot make a token: no random source\n");
+        return 1;
+      }
+    }
+    state_.access.localHostOnly = loopback && !state_.access.token;
+    std::string why;
+    if (!listener_.Listen(options.address, why)) {
+      std::fprintf(stderr, "console: %s\n", why.c_str());
+      return 1;
+    }
+    AwaitChildren();
+    stops_.async_wait([this](boost::system::error_code error, int signal) {
+      if (!error) Stop(signal);
+    });
+    listener_.Accept();
+    std::printf("Open %s in a web browser. Ctrl+C stops the server.\n",
+                UrlOf(options.address, listener_.Port(), state_.access.token).c_str());
+    std::fflush(stdout);
+    io_.run();
+    return 128 + stoppedBy_;
+  }
+
+ private:
+  void AwaitChildren() {
+    children_.async_wait([this](boost::system::error_code error, int) {
+      if (error) return;
+      Reap();
+      AwaitChildren();
+    });
+  }
+
+  void Reap() {
+    int waitStatus = 0;
+    pid_t pid;
+    while ((pid = ::waitpid(-1, &waitStatus, WNOHANG)) > 0) {
+      auto run = state_.runs.find(pid);
+      if (run == state_.runs.end()) continue;
+      auto owner = run->second;
+      state_.runs.erase(run);
+      owner->RunEnded(waitStatus);
+    }
+    if (state_.stopping && state_.runs.empty()) io_.stop();
+  }
+
+  void Stop(int signal) {
+    stoppedBy_ = signal;
+    state_.stopping = true;
+    listener_.Close();
+    if (state_.runs.empty()) return io_.stop();
+    for (auto& [pid, owner] : state_.runs) owner->StopRun(EndReason::ServerStopping);
+    grace_.expires_after(kStopGrace);
+    grace_.async_wait([this](boost::system::error_code error) {
+      if (error) return;
+      for (auto& [pid, owner] : state_.runs) ::kill(pid, SIGKILL);
+    });
+  }
+
+  asio::io_context io_;
+  ServerState state_;
+  Listener listener_;
+  asio::signal_set children_;
+  asio::signal_set stops_;
+  asio::steady_timer grace_;
+  int stoppedBy_ = 0;
+};
+
+}  // namespace
+
+int RunServer(ServerOptions options) {
+  return Server(std::move(options)).Run();
+}
+
+}  // namespace console::web

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/web/address.h"
+
+// The lesson server: serves the page and runs the program once for every
+// browser tab that opens it, each run in a folder of its own.
+namespace console::web {
+
+struct ServerOptions {
+  ListenAddress address;
+  std::optional<std::string> token;  // required from every browser when set
+  int maxRuns = 64;
+  std::chrono::minutes idleLimit{30};
+  std::vector<std::string> program;  // the program file and its arguments
+  std::filesystem::path lessons;     // the lesson folder each run's folder is made from
+  std::filesystem::path runsParent;  // where the run folders are made
+};
+
+// Serves until stopped by SIGINT, SIGTERM or SIGHUP; returns 128 + that
+// signal, or 1 when the server cannot start. The URL to open goes to stdout,
+// each run's start and end to stderr.
+int RunServer(ServerOptions options);
+
+}  // namespace console::web

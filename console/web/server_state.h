@@ -1,0 +1,34 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+
+#include "console/web/end_message.h"
+#include "console/web/route.h"
+#include "console/web/server.h"
+
+// What the sessions of one server share.
+namespace console::web {
+
+// The session that owns a run, as the server sees it.
+class RunOwner {
+ public:
+  virtual ~RunOwner() = default;
+  // The run's host process has ended with `waitStatus`.
+  virtual void RunEnded(int waitStatus) = 0;
+  virtual void StopRun(EndReason reason) = 0;
+};
+
+struct ServerState {
+  ServerOptions options;
+  Access access;
+  // Each run's owner, by its host's process id: kept until the process is reaped.
+  std::map<pid_t, std::shared_ptr<RunOwner>> runs;
+  bool stopping = false;
+
+  bool Full() const { return runs.size() >= static_cast<std::size_t>(options.maxRuns); }
+};
+
+}  // namespace console::web

@@ -1,0 +1,86 @@
+#include "console/web/web_backend.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "console/host/deadline.h"
+#include "console/web/channel.h"
+#include "console/web/frame.h"
+
+namespace console::web {
+namespace {
+
+class WebBackend : public Backend {
+ public:
+  explicit WebBackend(int channel) : channel_(channel) {}
+
+  // The page shows the graphics mode from the start, and keeps the last picture at the end.
+  bool EnterGraphicsMode() override { return true; }
+  void RestoreDisplay() override {}
+
+  void Show(const link::Pixels& pixels) override {
+    std::vector<std::uint8_t> message(kMaxChannelMessage);
+    message[0] = static_cast<std::uint8_t>(ChannelMessage::Picture);
+    PackedPicture packed = Pack(pixels);
+    std::copy(packed.begin(), packed.end(), message.begin() + 1);
+    Send(message.data(), message.size());
+  }
+
+  void Beep() override {
+    auto beep = static_cast<std::uint8_t>(ChannelMessage::Beep);
+    Send(&beep, 1);
+  }
+
+  void Wait(std::span<const int> watch, Deadline deadline, Input& input) override {
+    if (closed_) {
+      input.quit = true;
+      return;
+    }
+    std::vector<pollfd> polled;
+    for (int fd : watch) polled.push_back({fd, POLLIN, 0});
+    polled.push_back({channel_, POLLIN, 0});
+    if (PollUntil(polled, deadline) > 0 && polled.back().revents != 0)
+      Receive(input);
+  }
+
+ private:
+  void Send(const std::uint8_t* bytes, std::size_t size) {
+    if (closed_) return;
+    while (::send(channel_, bytes, size, MSG_NOSIGNAL) < 0)
+      if (errno != EINTR) {
+        closed_ = true;
+        return;
+      }
+  }
+
+  void Receive(Input& input) {
+    std::array<std::uint8_t, kMaxChannelMessage> message;
+    for (;;) {
+      ssize_t got = ::recv(channel_, message.data(), message.size(), MSG_DONTWAIT);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && errno == EAGAIN) return;
+      if (got <= 0) {
+        closed_ = true;
+        input.quit = true;
+        return;
+      }
+      if (message[0] != static_cast<std::uint8_t>(ChannelMessage::Keys)) continue;
+      for (ssize_t i = 1; i + 1 < got; i += 2) input.keys.push_back({message[i], message[i + 1]});
+    }
+  }
+
+  int channel_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeWebBackend(int channel) {
+  return std::make_unique<WebBackend>(channel);
+}
+
+}  // namespace console::web
