@@ -74,16 +74,16 @@ int RunWeb(const console::Options& options) {
     std::fprintf(stderr, "console: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
     return 1;
   }
-  std::error_code error;
+  std::error_code folderError, tempError;
   console::web::ServerOptions server{*options.web,
                                      options.token,
                                      options.maxRuns,
                                      options.idleLimit,
                                      options.program,
-                                     std::filesystem::current_path(error),
-                                     std::filesystem::temp_directory_path(error)};
-  if (error) {
-    std::fprintf(stderr, "console: %s\n", error.message().c_str());
+                                     std::filesystem::current_path(folderError),
+                                     std::filesystem::temp_directory_path(tempError)};
+  if (folderError || tempError) {
+    std::fprintf(stderr, "console: %s\n", (folderError ? folderError : tempError).message().c_str());
     return 1;
   }
   return console::web::RunServer(std::move(server));

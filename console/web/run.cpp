@@ -34,7 +34,9 @@ constexpr int kChannelInRun = 3;
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   // Its own session: the server's terminal sends it no signals, and the server ends it.
   ::setsid();
-  if (::dup2(channel, kChannelInRun) < 0) std::_Exit(1);
+  // The programs the host starts get none of it.
+  if (::dup2(channel, kChannelInRun) < 0 || ::fcntl(kChannelInRun, F_SETFD, FD_CLOEXEC) != 0)
+    std::_Exit(1);
   ::syscall(SYS_close_range, kChannelInRun + 1, ~0U, 0);
   int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);

@@ -59,3 +59,26 @@ choose_lesson() {
   [ -z "${3:-}" ] || echo "snapshot $3"
   printf 'key Enter\nwait end\n'
 }
+
+# start_web_server [console options...]: serves ./launcher to browsers on a free
+# loopback port, with the run folders under ./runs; sets $server_pid and $url.
+start_web_server() {
+  mkdir -p runs
+  TMPDIR=$PWD/runs "$CONSOLE" --web 127.0.0.1:0 "$@" ./launcher >server.out 2>server.err &
+  server_pid=$!
+  for _ in $(seq 100); do
+    url=$(grep -o 'http://[^ ]*' server.out 2>/dev/null) && return 0
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "the web server did not start: $(cat server.err)"
+}
+
+# stop_web_server: stops it as Ctrl+C would; every run folder must be gone.
+stop_web_server() {
+  kill -INT "$server_pid"
+  status=0
+  wait "$server_pid" || status=$?
+  [ "$status" -eq 130 ] || fail "the web server exited $status; stderr: $(cat server.err)"
+  [ -z "$(ls runs)" ] || fail "run folders left behind: $(ls runs)"
+}

@@ -1,0 +1,48 @@
+# The web backend in a real browser: headless Chromium driven through
+# chromium-driver. The canvas shows the headless console's pictures to the
+# pixel; real key events choose a lesson and reach the module, with the
+# record right in the run's own folder; two tabs each get their own run and
+# record; closing a tab ends its run and removes its folder; a run that ends
+# shows its sentence and "Start again".
+source "$E2E_LIB"
+
+for tool in chromium chromedriver /usr/bin/python3; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+
+# The pictures the browser must show, from the headless console.
+mkdir headless && cd headless
+make_lesson_folder TELSIR.KVX
+cat >script <<'EOF_SCRIPT'
+wait input
+snapshot title.pixels
+type " "
+wait input
+snapshot intro1.pixels
+type " "
+wait input
+snapshot intro2.pixels
+type " "
+wait input
+snapshot menu.pixels
+type "b"
+wait input
+snapshot name.pixels
+type "johnsmith\r"
+wait start
+wait input
+snapshot module.pixels
+key Enter
+wait end
+EOF_SCRIPT
+run_headless script
+expect_status 0
+cd ..
+
+make_lesson_folder TELSIR.KVX
+trap 'kill "$server_pid" 2>/dev/null || true' EXIT
+start_web_server
+trap 'kill "$server_pid" 2>/dev/null || true; cat server.err >&2' ERR
+/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_browser.py" "$url" headless runs ||
+  fail "the browser test failed; server log: $(cat server.err)"
+stop_web_server
