@@ -25,6 +25,23 @@ TEST(ConsoleOptions, DefaultsToTheStartOfTheDemoDay) {
   EXPECT_EQ(std::get<Options>(ParseOptions({"prog"})).backend, BackendKind::Default);
 }
 
+TEST(ConsoleOptions, WebServer) {
+  auto parsed = ParseOptions({"--web", "0.0.0.0:8080", "--token", "0123456789abcdef", "--max-runs",
+                              "5", "--idle-minutes", "2", "./launcher"});
+  const auto& options = std::get<Options>(parsed);
+  ASSERT_TRUE(options.web);
+  EXPECT_EQ(options.web->host, "0.0.0.0");
+  EXPECT_EQ(options.web->port, 8080);
+  EXPECT_EQ(options.token, "0123456789abcdef");
+  EXPECT_EQ(options.maxRuns, 5);
+  EXPECT_EQ(options.idleLimit, std::chrono::minutes(2));
+  const auto& defaults = std::get<Options>(ParseOptions({"--web", "8080", "prog"}));
+  EXPECT_EQ(defaults.web->host, "127.0.0.1");
+  EXPECT_FALSE(defaults.token);
+  EXPECT_EQ(defaults.maxRuns, 64);
+  EXPECT_EQ(defaults.idleLimit, std::chrono::minutes(30));
+}
+
 TEST(ConsoleOptions, BadOptionsAreRejected) {
   const std::vector<std::string> bad[] = {
       {"--headless"},
@@ -43,6 +60,15 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--form"},
       {"--window", "--form", "text", "prog"},
       {"--headless", "--form", "text", "prog"},
+      {"--web", "localhost:80", "prog"},
+      {"--web", "8080", "--headless", "prog"},
+      {"--web", "8080", "--timeout", "5", "prog"},
+      {"--web", "8080", "--token", "short", "prog"},
+      {"--web", "8080", "--token", "has space 0123456789", "prog"},
+      {"--web", "8080", "--max-runs", "0", "prog"},
+      {"--web", "8080", "--idle-minutes", "0", "prog"},
+      {"--max-runs", "3", "prog"},
+      {"--web", "8080"},
   };
   for (const auto& arguments : bad) {
     SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));

@@ -1,0 +1,20 @@
+# The lesson server refuses what does not belong, without a browser: a wrong
+# or missing token, a foreign Origin, an oversized message and broken frames
+# each end only their own connection; past --max-runs the page is told the
+# server is full and no run starts; killing one run's program ends only that
+# run. A witness run goes on through all of it.
+source "$E2E_LIB"
+
+/usr/bin/python3 -c 'import websockets' 2>/dev/null || fail "python3-websockets is not installed"
+
+make_lesson_folder TELSIR.KVX
+trap 'kill "$server_pid" 2>/dev/null || true' EXIT
+token=0123456789abcdef-test
+start_web_server --token "$token" --max-runs 3
+case $url in
+  *"?token=$token") ;;
+  *) fail "the URL $url does not carry the token" ;;
+esac
+/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_refusal.py" "$url" runs server.err ||
+  fail "the refusal test failed; server log: $(cat server.err)"
+stop_web_server

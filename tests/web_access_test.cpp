@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "console/web/address.h"
+#include "console/web/route.h"
+#include "console/web/token.h"
+
+namespace console::web {
+namespace {
+
+TEST(WebAccess, ListenAddresses) {
+  struct Case {
+    const char* text;
+    std::optional<std::pair<std::string, int>> want;
+  } cases[] = {
+      {"8080", {{"127.0.0.1", 8080}}},   {"0", {{"127.0.0.1", 0}}},
+      {"0.0.0.0:80", {{"0.0.0.0", 80}}}, {"[::1]:9000", {{"::1", 9000}}},
+      {"::1:9000", std::nullopt},        {"localhost:8080", std::nullopt},
+      {"8080x", std::nullopt},           {"65536", std::nullopt},
+      {"127.0.0.1:", std::nullopt},      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto got = ParseListenAddress(c.text);
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (got) {
+      EXPECT_EQ(std::make_pair(got->host, int{got->port}), *c.want);
+    }
+  }
+  EXPECT_TRUE(IsLoopback("127.0.0.1"));
+  EXPECT_TRUE(IsLoopback("127.8.9.10"));
+  EXPECT_TRUE(IsLoopback("::1"));
+  EXPECT_FALSE(IsLoopback("0.0.0.0"));
+  EXPECT_FALSE(IsLoopback("192.168.1.2"));
+  EXPECT_FALSE(IsLoopback("::"));
+}
+
+TEST(WebAccess, TokensAreFreshAndComparedWhole) {
+  auto a = NewToken(), b = NewToken();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->size(), 32u);
+  EXPECT_NE(*a, *b);
+  EXPECT_TRUE(SameToken(*a, *a));
+  EXPECT_FALSE(SameToken(a->substr(0, 31), *a));
+  EXPECT_FALSE(SameToken(*a + "0", *a));
+  EXPECT_FALSE(SameToken("", *a));
+}
+
+RequestView Get(std::string_view target, std::string_view host, std::string_view origin = {},
+                bool upgrade = false) {
+  return {"GET", target, host, origin, upgrade};
+}
+
+TEST(WebAccess, Routes) {
+  const Access open{std::nullopt, true};
+  const Access guarded{"secret-token-0123", false};
+  struct Case {
+    const char* label;
+    const Access& access;
+    RequestView request;
+    Route want;
+  } cases[] = {
+      {"page", open, Get("/", "127.0.0.1:8080"), Route::Page},
+      {"page by name", open, Get("/", "localhost:8080"), Route::Page},
+      {"page on IPv6", open, Get("/", "[::1]:8080"), Route::Page},
+      {"a site renamed to this machine", open, Get("/", "evil.example:8080"), Route::Forbidden},
+      {"no Host", open, Get("/", ""), Route::Forbidden},
+      {"other path", open, Get("/favicon.ico", "localhost:8080"), Route::NotFound},
+      {"other method", open, RequestView{"POST", "/", "localhost:8080", {}, false},
+       Route::BadMethod},
+      {"run", open, Get("/run", "localhost:8080", "http://localhost:8080", true), Route::Run},
+      {"run behind TLS", open, Get("/run", "localhost:8080", "https://LOCALHOST:8080", true),
+       Route::Run},
+      {"run without upgrade", open, Get("/run", "localhost:8080"), Route::NeedUpgrade},
+      {"foreign origin", open, Get("/run", "localhost:8080", "http://evil.example", true),
+       Route::Forbidden},
+      {"origin of another port", open, Get("/run", "localhost:8080", "http://localhost:9090", true),
+       Route::Forbidden},
+      {"no origin", open, Get("/run", "localhost:8080", "", true), Route::Forbidden},
+      {"token", guarded, Get("/?token=secret-token-0123", "school.example:80"), Route::Page},
+      {"token among others", guarded, Get("/?a=1&token=secret-token-0123", "school.example:80"),
+       Route::Page},
+      {"run with token", guarded,
+       Get("/run?token=secret-token-0123", "school.example", "http://school.example", true),
+       Route::Run},
+      {"no token", guarded, Get("/", "school.example"), Route::Forbidden},
+      {"wrong token", guarded, Get("/?token=secret-token-0124", "school.example"),
+       Route::Forbidden},
+      {"token cut short", guarded, Get("/?token=secret-token-012", "school.example"),
+       Route::Forbidden},
+      {"other path without token", guarded, Get("/x", "school.example"), Route::Forbidden},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(RouteRequest(c.request, c.access), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace console::web

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "console/web/frame.h"
+#include "console/web/key_message.h"
+
+namespace console::web {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What the page does with a picture message: copies each run of rows in.
+PackedPicture Apply(PackedPicture shown, const Bytes& message) {
+  for (std::size_t at = 1; at + 2 <= message.size();) {
+    std::size_t first = message[at], count = message[at + 1];
+    at += 2;
+    std::copy_n(message.begin() + at, count * kPackedRow, shown.begin() + first * kPackedRow);
+    at += count * kPackedRow;
+  }
+  return shown;
+}
+
+TEST(WebFrame, PacksFourPixelsToAByteLeftmostFirst) {
+  link::Pixels pixels{};
+  pixels[0][0] = 3;
+  pixels[0][1] = 1;
+  pixels[0][3] = 2;
+  pixels[199][319] = 1;
+  PackedPicture packed = Pack(pixels);
+  EXPECT_EQ(packed[0], 0b11'01'00'10);
+  EXPECT_EQ(packed[kPackedSize - 1], 0b00'00'00'01);
+}
+
+TEST(WebFrame, SendsTheRunsOfChangedRows) {
+  PackedPicture black{}, picture{};
+  EXPECT_TRUE(PictureMessage(black, black).empty());
+  picture[5 * kPackedRow] = 0xC0;
+  picture[6 * kPackedRow + 79] = 0x03;
+  picture[9 * kPackedRow] = 0x40;
+  Bytes message = PictureMessage(black, picture);
+  ASSERT_EQ(message.size(), 1 + (2 + 2 * kPackedRow) + (2 + kPackedRow));
+  EXPECT_EQ((Bytes{message[0], message[1], message[2]}), (Bytes{1, 5, 2}));
+  EXPECT_EQ((Bytes{message[163], message[164]}), (Bytes{9, 1}));
+  EXPECT_EQ(Apply(black, message), picture);
+
+  PackedPicture white;
+  white.fill(0xFF);
+  Bytes whole = PictureMessage(black, white);
+  EXPECT_LE(whole.size(), 16u * 1024);
+  EXPECT_EQ(Apply(black, whole), white);
+}
+
+TEST(WebFrame, AnyChangeArrivesWhole) {
+  std::mt19937 random(1234);
+  PackedPicture shown{};
+  for (int round = 0; round < 50; ++round) {
+    PackedPicture now = shown;
+    for (int change = 0; change < 20; ++change)
+      now[random() % kPackedSize] = static_cast<std::uint8_t>(random());
+    EXPECT_EQ(Apply(shown, PictureMessage(shown, now)), now);
+    shown = now;
+  }
+}
+
+TEST(WebKeys, MessagesGiveThePcKeyRecords) {
+  using Records = std::vector<link::KeyRecord>;
+  struct Case {
+    const char* label;
+    Bytes message;
+    std::optional<Records> want;
+  } cases[] = {
+      {"Enter", {1, 13, 0}, Records{{13, 0}}},
+      {"Up, then Alt+Q", {1, 0, 72, 0, 16}, Records{{0, 72}, {0, 16}}},
+      {"text", {2, 'J', 'o'}, Records{{'J', 0}, {'o', 0}}},
+      {"e acute, u umlaut", {2, 0xC3, 0xA9, 0xC3, 0xBC}, Records{{130, 0}, {129, 0}}},
+      {"a character code page 437 lacks", {2, 0xE2, 0x82, 0xAC, 'a'}, Records{{'a', 0}}},
+      {"no text", {2}, Records{}},
+      {"empty", {}, std::nullopt},
+      {"unknown kind", {9, 1, 2}, std::nullopt},
+      {"half a record", {1, 13}, std::nullopt},
+      {"no records", {1}, std::nullopt},
+      {"a record of zeros", {1, 0, 0}, std::nullopt},
+      {"not UTF-8", {2, 0xC3}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(DecodeKeyMessage(c.message), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace console::web
