@@ -71,8 +71,10 @@ int RunHeadless(const console::Options& options) {
 int RunWeb(const console::Options& options) {
   const std::string& program = options.program.front();
   if (program.find('/') != std::string::npos && ::access(program.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "console: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
-    return 1;
+    int error = errno;
+    std::fprintf(stderr, "console: cannot run %s: %s\n", program.c_str(), std::strerror(error));
+    return StatusCode(error == ENOENT ? ExitStatus::ProgramNotFound
+                                      : ExitStatus::ProgramNotRunnable);
   }
   std::error_code folderError, tempError;
   console::web::ServerOptions server{*options.web,
@@ -83,8 +85,9 @@ int RunWeb(const console::Options& options) {
                                      std::filesystem::current_path(folderError),
                                      std::filesystem::temp_directory_path(tempError)};
   if (folderError || tempError) {
-    std::fprintf(stderr, "console: %s\n", (folderError ? folderError : tempError).message().c_str());
-    return 1;
+    std::fprintf(stderr, "console: %s\n",
+                 (folderError ? folderError : tempError).message().c_str());
+    return StatusCode(ExitStatus::Failed);
   }
   return console::web::RunServer(std::move(server));
 }

@@ -5,8 +5,10 @@ packages=(
   cmake ninja-build g++ pkg-config python3 git clang-format
   libsdl2-dev libncurses-dev libpng-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-dev
   tmux xvfb xdotool x11-utils imagemagick dpkg-dev
   clang libclang-rt-dev
+  chromium chromium-driver python3-selenium python3-websockets
 )
 
 install_missing_packages() {

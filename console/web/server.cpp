@@ -10,6 +10,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <cstdio>
 
+#include "console/host/exit_status.h"
 #include "console/web/listener.h"
 #include "console/web/server_state.h"
 #include "console/web/token.h"
@@ -58,14 +59,14 @@ class Server {
       state_.access.token = NewToken();
       if (!state_.access.token) {
         std::fprintf(stderr, "console: cannot make a token: no random source\n");
-        return 1;
+        return StatusCode(ExitStatus::Failed);
       }
     }
     state_.access.localHostOnly = loopback && !state_.access.token;
     std::string why;
     if (!listener_.Listen(options.address, why)) {
       std::fprintf(stderr, "console: %s\n", why.c_str());
-      return 1;
+      return StatusCode(ExitStatus::Failed);
     }
     AwaitChildren();
     stops_.async_wait([this](boost::system::error_code error, int signal) {
@@ -76,7 +77,7 @@ class Server {
                 UrlOf(options.address, listener_.Port(), state_.access.token).c_str());
     std::fflush(stdout);
     io_.run();
-    return 128 + stoppedBy_;
+    return kSignalStatusBase + stoppedBy_;
   }
 
  private:

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/host/exit_status.h"
 #include "console/web/channel.h"
 #include "console/web/frame.h"
 #include "console/web/key_message.h"
@@ -38,7 +39,7 @@ constexpr auto kHandshakeTime = 30s;
 
 int StatusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return kSignalStatusBase + WTERMSIG(waitStatus);
   return 255;
 }
 
