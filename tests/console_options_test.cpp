@@ -35,7 +35,7 @@ TEST(ConsoleOptions, WebServer) {
   EXPECT_EQ(options.token, "0123456789abcdef");
   EXPECT_EQ(options.maxRuns, 5);
   EXPECT_EQ(options.idleLimit, std::chrono::minutes(2));
-  const auto& defaults = std::get<Options>(ParseOptions({"--web", "8080", "prog"}));
+  auto defaults = std::get<Options>(ParseOptions({"--web", "8080", "prog"}));
   EXPECT_EQ(defaults.web->host, "127.0.0.1");
   EXPECT_FALSE(defaults.token);
   EXPECT_EQ(defaults.maxRuns, 64);

@@ -100,15 +100,24 @@ def processes_in(folder):
 
 
 # Opens the page in the current tab and takes the student to the module as
-# NAME, with lesson B; returns the run's folder.
-def choose_lesson(driver, name):
+# NAME, with lesson B; returns the run's folder. On a touch device the space
+# bar is the on-screen key.
+def choose_lesson(driver, name, touch=False):
     before = folders()
     driver.get(url)
     await_picture(driver, "title")
     await_true(lambda: len(folders() - before) == 1, "no run folder appeared")
     (folder,) = folders() - before
+    if touch:
+        driver.execute_script("document.body.classList.add('touch')")
+    space = driver.find_element(By.CSS_SELECTOR, "#keys button[data-text=' ']")
+    if space.is_displayed() != touch:
+        fail("the on-screen keys are %s" % ("hidden" if touch else "shown"))
     for screen in ["intro1", "intro2", "menu"]:
-        press(driver, " ")
+        if touch:
+            space.click()
+        else:
+            press(driver, " ")
         await_picture(driver, screen)
     press(driver, "b")
     await_picture(driver, "name")
@@ -127,7 +136,7 @@ try:
     first_tab = driver.current_window_handle
     first = choose_lesson(driver, "johnsmith")
     driver.switch_to.new_window("tab")
-    second = choose_lesson(driver, "maryjones")
+    second = choose_lesson(driver, "maryjones", touch=True)
     if record(first).startswith(b'"MARYJONES"'):
         fail("the second tab wrote the first tab's record")
 
