@@ -127,6 +127,8 @@ class Server {
 }  // namespace
 
 int RunServer(ServerOptions options) {
+  // A log or a peer that has gone away is an error to handle, not a reason to stop.
+  ::signal(SIGPIPE, SIG_IGN);
   return Server(std::move(options)).Run();
 }
 
