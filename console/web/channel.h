@@ -14,6 +14,7 @@ enum class ChannelMessage : std::uint8_t {
   Picture = 1,  // from the run: the whole picture, packed
   Beep = 2,     // from the run
   Keys = 3,     // from the server: key records, two bytes each (code, scan)
+  Failure = 4,  // from the run: the sentence about the program's failure, in UTF-8
 };
 
 // The picture at 2 bits a pixel, four pixels to a byte, the leftmost in the top bits.

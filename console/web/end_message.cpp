@@ -7,9 +7,11 @@ constexpr int kFirstSignalStatus = 129;
 
 }  // namespace
 
-std::string EndSentence(EndReason reason, int status, std::chrono::minutes idleLimit) {
+std::string EndSentence(EndReason reason, int status, std::chrono::minutes idleLimit,
+                        std::string_view failure) {
   switch (reason) {
     case EndReason::ProgramEnded:
+      if (!failure.empty()) return std::string(failure);
       if (status == 0) return "The lesson has ended.";
       if (status >= kFirstSignalStatus)
         return "The lesson program stopped unexpectedly (status " + std::to_string(status) + ").";

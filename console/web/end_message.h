@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 // The plain sentence the page shows when a run ends, with "Start again".
 namespace console::web {
@@ -14,6 +15,8 @@ enum class EndReason {
   CannotStart,     // the run could not be set up on the server
 };
 
-std::string EndSentence(EndReason reason, int status, std::chrono::minutes idleLimit);
+// `failure` is the program's own sentence about its failure, where it gave one.
+std::string EndSentence(EndReason reason, int status, std::chrono::minutes idleLimit,
+                        std::string_view failure);
 
 }  // namespace console::web

@@ -177,6 +177,8 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
       if (kind == ChannelMessage::Picture && got == static_cast<ssize_t>(kMaxChannelMessage)) {
         std::copy(message_.begin() + 1, message_.end(), latest_.begin());
         QueuePicture();
+      } else if (kind == ChannelMessage::Failure) {
+        failure_.assign(message_.begin() + 1, message_.begin() + got);
       } else if (kind == ChannelMessage::Beep) {
         Queue({Outgoing::Kind::Bytes, {static_cast<std::uint8_t>(PageMessage::Beep)}});
       }
@@ -203,7 +205,7 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
   }
 
   void End(EndReason reason, int status) {
-    std::string sentence = EndSentence(reason, status, state_.options.idleLimit);
+    std::string sentence = EndSentence(reason, status, state_.options.idleLimit, failure_);
     std::vector<std::uint8_t> message{static_cast<std::uint8_t>(PageMessage::End),
                                       static_cast<std::uint8_t>(status)};
     message.insert(message.end(), sentence.begin(), sentence.end());
@@ -271,6 +273,7 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
   PackedPicture shown_{};  // what the page shows: black at first
   PackedPicture latest_{};
   std::filesystem::path folder_;
+  std::string failure_;  // the program's sentence about its failure
   pid_t pid_ = -1;
   std::optional<EndReason> reason_;
   bool open_ = false;     // the WebSocket is open

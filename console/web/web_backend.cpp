@@ -35,6 +35,14 @@ class WebBackend : public Backend {
     Send(&beep, 1);
   }
 
+  // The page shows the sentence when the run ends, which it does at once.
+  bool ShowFailure(std::string_view sentence) override {
+    std::vector<std::uint8_t> message{static_cast<std::uint8_t>(ChannelMessage::Failure)};
+    message.insert(message.end(), sentence.begin(), sentence.end());
+    Send(message.data(), message.size());
+    return false;
+  }
+
   void Wait(std::span<const int> watch, Deadline deadline, Input& input) override {
     if (closed_) {
       input.quit = true;

@@ -159,7 +159,18 @@ try:
     if not driver.find_element(By.ID, "again").is_displayed():
         fail("no Start again button")
     await_true(lambda: first not in folders(), "the ended run's folder is still there")
+    # Start again gives a new run. A lesson whose module file is missing ends it
+    # with the sentence about that.
     driver.find_element(By.ID, "again").click()
     await_picture(driver, "title")
+    for screen in ["intro1", "intro2", "menu"]:
+        press(driver, " ")
+        await_picture(driver, screen)
+    press(driver, "a")
+    await_picture(driver, "name")
+    press(driver, "johnsmith", Keys.ENTER)
+    sentence = driver.find_element(By.ID, "sentence")
+    await_true(lambda: "ORVANDE.KVX" in sentence.text and "missing" in sentence.text,
+               "the page shows %r for a missing module" % sentence.text)
 finally:
     driver.quit()
