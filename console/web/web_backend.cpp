@@ -51,8 +51,7 @@ class WebBackend : public Backend {
     std::vector<pollfd> polled;
     for (int fd : watch) polled.push_back({fd, POLLIN, 0});
     polled.push_back({channel_, POLLIN, 0});
-    if (PollUntil(polled, deadline) > 0 && polled.back().revents != 0)
-      Receive(input);
+    if (PollUntil(polled, deadline) > 0 && polled.back().revents != 0) Receive(input);
   }
 
  private:
