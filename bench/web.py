@@ -1,0 +1,323 @@
+"""The web backend's figures: key to canvas and page load to the first flask
+pixel in headless Chromium, bytes from connect to the menu, and many idle runs
+at their first prompt (CPU, wake-ups, memory), each beside its goal.
+
+usage: web.py BUILD_DIR LESSON_FOLDER [RUNS] [IDLE_RUNS]
+
+Runs with Debian's python3, which has python3-selenium and python3-websockets."""
+
+import asyncio
+import os
+import re
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import proc_usage
+
+IDLE_SECONDS = 10
+START_TIMEOUT = 15
+
+# Installed before the page's own script: notes when each key went down and
+# when the canvas was next drawn, and when it first showed a pixel of the flask.
+PAGE_PROBE = """
+window.__probe = {keys: [], drawn: [], firstPixel: null};
+document.addEventListener("keydown", (event) => window.__probe.keys.push(performance.now()), true);
+const put = CanvasRenderingContext2D.prototype.putImageData;
+CanvasRenderingContext2D.prototype.putImageData = function (image, x, y) {
+  put.call(this, image, x, y);
+  const now = performance.now();
+  window.__probe.drawn.push(now);
+  if (window.__probe.firstPixel === null) {
+    const words = new Uint32Array(image.data.buffer);
+    for (let i = 0; i < words.length; ++i)
+      if (words[i] !== 0xff000000) { window.__probe.firstPixel = now; break; }
+  }
+};
+"""
+
+CANVAS_DIGITS = """
+const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 320, 200).data;
+let digits = "";
+for (let at = 0; at < data.length; at += 4)
+  digits += data[at] === 0 ? "0" : data[at] === 85 ? "1" : data[at + 1] === 85 ? "2" : "3";
+return digits;
+"""
+
+HEADLESS_SCRIPT = """wait input
+snapshot title.pixels
+type " "
+wait input
+snapshot intro1.pixels
+type " "
+wait input
+snapshot intro2.pixels
+type " "
+wait input
+snapshot menu.pixels
+type "b"
+wait input
+snapshot name.pixels
+key Esc
+"""
+SCREENS = ("title", "intro1", "intro2", "menu", "name")
+
+
+def fail(message):
+    raise RuntimeError(message)
+
+
+def start_server(console, folder, runs_parent, *options):
+    process = subprocess.Popen([console, "--web", "127.0.0.1:0", *options, "./launcher"],
+                               cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               env=dict(os.environ, TMPDIR=runs_parent), text=True)
+    line = process.stdout.readline()
+    found = re.search(r"http://\S+", line)
+    if not found:
+        process.kill()
+        fail("the web server did not start")
+    return process, found[0]
+
+
+def stop_server(process):
+    process.send_signal(signal.SIGINT)
+    process.wait(timeout=30)
+
+
+def headless_pictures(console, folder, scratch):
+    script = os.path.join(scratch, "menu.script")
+    with open(script, "w") as file:
+        file.write(HEADLESS_SCRIPT)
+    subprocess.run([console, "--headless", "--script", script, "--timeout", "60", "./launcher"],
+                   cwd=folder, capture_output=True, timeout=90)
+    pictures = {}
+    for name in SCREENS:
+        with open(os.path.join(folder, name + ".pixels")) as file:
+            pictures[name] = "".join(line.strip() for line in file)
+        os.remove(os.path.join(folder, name + ".pixels"))
+    return pictures
+
+
+class CountingProxy:
+    """A TCP relay in front of the server that counts the bytes it sends the browser."""
+
+    def __init__(self, port):
+        self.port, self.to_browser, self.server = port, 0, None
+
+    async def start(self):
+        self.server = await asyncio.start_server(self.relay, "127.0.0.1", 0)
+        return self.server.sockets[0].getsockname()[1]
+
+    async def relay(self, browser_in, browser_out):
+        server_in, server_out = await asyncio.open_connection("127.0.0.1", self.port)
+
+        async def pipe(source, sink, counted):
+            try:
+                while data := await source.read(65536):
+                    if counted:
+                        self.to_browser += len(data)
+                    sink.write(data)
+                    await sink.drain()
+            except (ConnectionError, asyncio.CancelledError):
+                pass
+            finally:
+                sink.close()
+
+        await asyncio.gather(pipe(browser_in, server_out, False), pipe(server_in, browser_out, True))
+
+
+def browser(scratch):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    for flag in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--window-size=1024,800",
+                 "--user-data-dir=" + tempfile.mkdtemp(dir=scratch)]:
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    driver = webdriver.Chrome(service=Service(), options=options)
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PAGE_PROBE})
+    return driver
+
+
+def await_canvas(driver, digits, timeout=20):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if driver.execute_script(CANVAS_DIGITS) == digits:
+            return
+        time.sleep(0.02)
+    fail("the canvas did not show the expected picture")
+
+
+def browser_figures(pictures, proxy, proxy_url, scratch):
+    """One page load: load to first flask pixel, bytes to the menu, key to canvas."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    driver = browser(scratch)
+    try:
+        driver.get(proxy_url)
+        for screen in ("title", "intro1", "intro2"):
+            await_canvas(driver, pictures[screen])
+            ActionChains(driver).send_keys(" ").perform()
+        await_canvas(driver, pictures["menu"])
+        menu_bytes = proxy.to_browser
+        first_pixel = driver.execute_script("return window.__probe.firstPixel")
+        ActionChains(driver).send_keys("b").perform()
+        await_canvas(driver, pictures["name"])
+        latencies = []
+        for key in ["a", Keys.BACKSPACE] * 20:
+            before = driver.execute_script("return window.__probe.drawn.length")
+            keys = driver.execute_script("return window.__probe.keys.length")
+            ActionChains(driver).send_keys(key).perform()
+            for _ in range(200):
+                if driver.execute_script("return window.__probe.drawn.length") > before:
+                    break
+                time.sleep(0.005)
+            down, drawn = driver.execute_script(
+                "return [window.__probe.keys[%d], window.__probe.drawn[%d]]" % (keys, before))
+            if down is not None and drawn is not None:
+                latencies.append(drawn - down)
+        return first_pixel, menu_bytes, latencies
+    finally:
+        driver.quit()
+
+
+async def idle_runs(url, count):
+    import websockets
+    base = url.split("?")[0].rstrip("/")
+    connections = []
+    for _ in range(count):
+        connection = await websockets.connect(base.replace("http://", "ws://") + "/run",
+                                              origin=base, max_size=None)
+        connections.append(connection)
+    # Each run draws its title screen; then it waits at the prompt.
+    drained = asyncio.gather(*(drain(connection) for connection in connections))
+    return connections, drained
+
+
+async def drain(connection):
+    try:
+        async for _ in connection:
+            pass
+    except Exception:
+        pass
+
+
+def switches(pid):
+    total = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/status") as file:
+                for line in file:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+    except OSError:
+        pass
+    return total
+
+
+def descendants(pid):
+    found, todo = [], [pid]
+    while todo:
+        process = todo.pop()
+        found.append(process)
+        todo += proc_usage.children(process)
+    return found
+
+
+def idle_figures(console, folder, scratch, count):
+    runs_parent = tempfile.mkdtemp(dir=scratch)
+    server, url = start_server(console, folder, runs_parent, "--max-runs", str(count + 10))
+    loop = asyncio.new_event_loop()
+    try:
+        server_pss_before = proc_usage.pss_kb(server.pid)
+        connections, drained = loop.run_until_complete(idle_runs(url, count))
+        task = loop.create_task(asyncio.wait_for(drained, None))
+        # Long enough for every run to draw its title screen and wait at its prompt.
+        loop.run_until_complete(asyncio.sleep(8))
+        processes = descendants(server.pid)
+        if len(processes) < 1 + 2 * count:
+            fail("only %d of the %d runs started" % ((len(processes) - 1) // 2, count))
+        cpu = {pid: proc_usage.cpu_ns(pid) for pid in processes}
+        woken = {pid: switches(pid) for pid in processes}
+        start = time.monotonic()
+        # The clients' own loop sleeps meanwhile: nothing is sent.
+        time.sleep(IDLE_SECONDS)
+        seconds = time.monotonic() - start
+        used = sum(proc_usage.cpu_ns(pid) - cpu[pid] for pid in processes)
+        wakeups = sum(switches(pid) - woken[pid] for pid in processes if pid != server.pid)
+        server_wakeups = switches(server.pid) - woken[server.pid]
+        run_pss = sum(proc_usage.pss_kb(pid) for pid in processes if pid != server.pid)
+        server_growth = proc_usage.pss_kb(server.pid) - server_pss_before
+        for connection in connections:
+            loop.run_until_complete(connection.close())
+        loop.run_until_complete(asyncio.gather(task, return_exceptions=True))
+        return {
+            "cpu": 100 * used / 1e9 / seconds,
+            "wakeups_per_run": wakeups / seconds / count,
+            "server_wakeups": server_wakeups / seconds,
+            "pss_mb": (run_pss + server_growth) / count / 1024,
+        }
+    finally:
+        loop.close()
+        stop_server(server)
+
+
+def spread(values, unit=""):
+    values = sorted(values)
+    return "%.1f%s (%.1f–%.1f)" % (statistics.median(values), unit, values[0], values[-1])
+
+
+def main():
+    build, folder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    count = int(sys.argv[4]) if len(sys.argv) > 4 else 200
+    console = os.path.join(build, "bin", "console")
+    rows = []
+    with tempfile.TemporaryDirectory() as scratch:
+        pictures = headless_pictures(console, folder, scratch)
+        first_pixels, latencies, sent = [], [], []
+        for run in range(1, runs + 1):
+            print(f"web run {run} of {runs}: Chromium", file=sys.stderr, flush=True)
+            server, url = start_server(console, folder, tempfile.mkdtemp(dir=scratch))
+            proxy = CountingProxy(int(url.rsplit(":", 1)[1].strip("/")))
+            loop = asyncio.new_event_loop()
+            proxy_port = loop.run_until_complete(proxy.start())
+            thread = threading.Thread(target=loop.run_forever, daemon=True)
+            thread.start()
+            try:
+                # The bytes are counted up to the menu only: the proxy's count is read there.
+                first_pixel, menu_bytes, keys = browser_figures(
+                    pictures, proxy, f"http://127.0.0.1:{proxy_port}/", scratch)
+                first_pixels.append(first_pixel)
+                latencies += keys
+                sent.append(menu_bytes)
+            finally:
+                loop.call_soon_threadsafe(loop.stop)
+                thread.join()
+                stop_server(server)
+        rows.append(("key to canvas, ms", spread(latencies),
+                     "max %.1f" % max(latencies), "≤ 16.7, median ≤ 5"))
+        rows.append(("page load to first flask pixel, ms", spread(first_pixels), "", "≤ 150"))
+        rows.append(("bytes from connect to the menu, page included, KB",
+                     spread([b / 1024 for b in sent]), "", "≤ 30"))
+        print(f"web runs: {count} idle runs", file=sys.stderr, flush=True)
+        idle = idle_figures(console, folder, scratch, count)
+        rows.append((f"{count} idle runs: CPU, % of a core", "%.4f" % idle["cpu"], "", "≤ 0.5"))
+        rows.append(("wake-ups a second per idle run (host + program)",
+                     "%.2f" % idle["wakeups_per_run"],
+                     "server %.2f" % idle["server_wakeups"], "0"))
+        rows.append(("memory per idle run, MB PSS", "%.2f" % idle["pss_mb"], "", "≤ 6"))
+    print("| figure | median (min–max) | | goal |")
+    print("|---|---|---|---|")
+    for row in rows:
+        print("| %s | %s | %s | %s |" % row)
+
+
+if __name__ == "__main__":
+    main()
