@@ -168,7 +168,12 @@ try:
         await_picture(driver, screen)
     press(driver, "a")
     await_picture(driver, "name")
-    press(driver, "johnsmith", Keys.ENTER)
+    press(driver, "Zoë", Keys.UP)
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys("b").key_up(Keys.CONTROL).perform()
+    ActionChains(driver).key_down(Keys.ALT).send_keys("q").key_up(Keys.ALT).perform()
+    press(driver, "Müllerx", Keys.BACKSPACE, Keys.LEFT, Keys.F1, "é")
+    await_picture(driver, "typed")
+    press(driver, Keys.ENTER)
     sentence = driver.find_element(By.ID, "sentence")
     await_true(lambda: "ORVANDE.KVX" in sentence.text and "missing" in sentence.text,
                "the page shows %r for a missing module" % sentence.text)

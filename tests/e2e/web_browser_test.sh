@@ -3,7 +3,8 @@
 # pixel; real key events choose a lesson and reach the module, with the
 # record right in the run's own folder; two tabs each get their own run and
 # record; closing a tab ends its run and removes its folder; a run that ends
-# shows its sentence and "Start again".
+# shows its sentence and "Start again"; keys with and without characters,
+# accented letters among them, reach the program as the headless script types them.
 source "$E2E_LIB"
 
 for tool in chromium chromedriver /usr/bin/python3; do
@@ -37,6 +38,28 @@ wait end
 EOF_SCRIPT
 run_headless script
 expect_status 0
+# The name's keys, as the window test types them: ë, Up, Ctrl+B, Alt+Q, ü,
+# Backspace and Left (both rub out), F1, é; for lesson A, whose module is missing.
+{
+  to_menu
+  cat <<'EOF_SCRIPT'
+type "a"
+wait input
+type "Zo\x89"
+key Up
+key Ctrl+B
+key Alt+Q
+type "M\x81llerx"
+key Backspace
+key Left
+key F1
+type "\x82"
+wait input
+snapshot typed.pixels
+EOF_SCRIPT
+} >script
+run_headless script
+expect_status 3
 cd ..
 
 make_lesson_folder TELSIR.KVX
