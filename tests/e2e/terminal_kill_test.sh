@@ -1,14 +1,152 @@
-# A program killed outright at the title screen still leaves the terminal as it was found.
+# Kills of the program or the console at points spread over the run: each
+# leaves the terminal as it was found, and no process of the run behind. And
+# two runs that once broke: with closed standard streams, and with key
+# sequences that crashed the key decoder.
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/terminal_tmux.sh"
 
-make_lesson_folder
-start_in_tmux 80 25
-wait_for "Press S-Bar"
-wait_for_file shell.pid
-console=$(pgrep -P "$(cat shell.pid)")
-program=$(pgrep -P "$console")
-[ "$(ps -o comm= -p "$program")" == launcher ] || fail "the console's child is not the launcher"
-kill -KILL "$program"
-expect_terminal_restored
-[ "$(cat status)" != 0 ] || fail "a killed program ended the run with status 0"
+# reach POINT: drives the run in the pane to that point.
+reach() {
+  case $1 in
+    drawing) # the alternate screen is on: the probe and the first picture
+      local deadline=$((SECONDS + 20))
+      until [ "$(tmux_run display-message -p -t lesson '#{alternate_on}')" == 1 ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the alternate screen never came on"
+        sleep 0.02
+      done ;;
+    title) wait_for "Press S-Bar" "Tessavon" ;;
+    pause) # inside the first pause of the first introduction page
+      wait_for "Press S-Bar" "Tessavon"
+      press Space
+      sleep 1 ;;
+    menu) walk_to_menu ;;
+    line-input)
+      walk_to_menu
+      press a
+      wait_for "What is your name" ;;
+    hand-over) # the launcher writes the record and replaces itself by the module
+      reach line-input
+      press -l JOHNSMITH
+      press Enter ;;
+    module)
+      reach line-input
+      press -l JOHNSMITH
+      press Enter
+      wait_for "ORVANDE.KVX" ;;
+  esac
+}
+
+# child_of PID [NAME]: the process id of PID's child (of that name), once it
+# has one (at most 20 seconds).
+child_of() {
+  local deadline=$((SECONDS + 20)) child
+  until child=$(pgrep -P "$1" ${2:+-x "$2"}); do
+    [ "$SECONDS" -lt "$deadline" ] || fail "process $1 never started a child"
+    sleep 0.05
+  done
+  echo "$child"
+}
+
+# kill_at POINT TARGET SIGNAL, in a folder of its own: TARGET is the console or its program.
+kill_at() {
+  make_lesson_folder ORVANDE.KVX
+  start_in_tmux 80 25
+  wait_for_file shell.pid
+  local console program
+  console=$(child_of "$(cat shell.pid)" console)
+  program=$(child_of "$console")
+  reach "$1"
+  if [ "$2" == console ]; then kill -"$3" "$console"; else kill -"$3" "$program"; fi
+  expect_terminal_restored
+  [ "$(cat status)" != 0 ] || fail "a killed run ended with status 0"
+  local deadline=$((SECONDS + 5))
+  while kill -0 "$console" 2>/dev/null || kill -0 "$program" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "a process of the run outlived it"
+    sleep 0.1
+  done
+}
+
+# The console killed outright cannot restore anything, but takes its program with it.
+kill_outright_at() {
+  make_lesson_folder ORVANDE.KVX
+  start_in_tmux 80 25
+  wait_for_file shell.pid
+  local console program
+  console=$(child_of "$(cat shell.pid)" console)
+  reach "$1"
+  program=$(child_of "$console")
+  kill -KILL "$console"
+  local deadline=$((SECONDS + 5))
+  while kill -0 "$program" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the program outlived its console"
+    sleep 0.1
+  done
+}
+
+# A run that starts with standard input and output closed still gets its keys.
+closed_streams() {
+  make_lesson_folder
+  start_in_tmux 80 25 --terminal "<&-" ">&-"
+  walk_to_menu
+  press g
+  expect_terminal_restored
+  [ "$(cat status)" == 0 ] || fail "exit status $(cat status); stderr: $(cat console.err)"
+}
+
+# Control sequences with intermediate bytes, 7-bit and 8-bit, are dropped and the run goes on.
+unknown_sequences() {
+  make_lesson_folder
+  start_in_tmux 80 25
+  wait_for "Press S-Bar" "Tessavon"
+  tmux_run send-keys -t lesson -H 1b 5b 24 41 9b 29 44 1b 5b 3c 5a 1b 5b 3b 75
+  walk_to_menu
+  press g
+  expect_terminal_restored
+  [ "$(cat status)" == 0 ] || fail "exit status $(cat status); stderr: $(cat console.err)"
+}
+
+cases=(
+  "drawing console TERM"
+  "drawing program KILL"
+  "title program KILL"
+  "title console SEGV"
+  "title program SEGV"
+  "pause console HUP"
+  "pause program TERM"
+  "menu console INT"
+  "line-input console SEGV"
+  "line-input program HUP"
+  "hand-over console TERM"
+  "module console SEGV"
+  "module program INT"
+)
+# Each case runs in its own folder and tmux server, all at once, to keep the test short.
+pids=()
+for index in "${!cases[@]}"; do
+  (
+    mkdir "case$index" && cd "case$index"
+    # shellcheck disable=SC2086
+    kill_at ${cases[$index]}
+  ) >"case$index.log" 2>&1 &
+  pids+=($!)
+done
+for other in kill_outright_at closed_streams unknown_sequences; do
+  index=${#cases[@]}
+  (mkdir "case$index" && cd "case$index" && if [ $other == kill_outright_at ]; then
+    kill_outright_at module
+  else
+    $other
+  fi) >"case$index.log" 2>&1 &
+  pids+=($!)
+  cases+=("$other")
+done
+
+failed=0
+for index in "${!pids[@]}"; do
+  if ! wait "${pids[$index]}"; then
+    echo "case '${cases[$index]}' failed:" >&2
+    grep -v '^$' "case$index.log" >&2 || true
+    failed=1
+  fi
+done
+[ "$failed" == 0 ] || fail "some kills left the terminal or a process behind"
