@@ -44,6 +44,16 @@ void OnSignal(int signal) {
   [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &wake, 1);
 }
 
+// The program's process group, for a fatal signal to end before the host dies of it.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+volatile std::sig_atomic_t programGroup = 0;
+
+void OnFatalSignal(int signal) {
+  if (programGroup > 0) ::kill(-programGroup, SIGKILL);
+  // The handler was reset to the default action: the host dies of the same signal.
+  ::raise(signal);
+}
+
 void CatchSignals() {
   if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   struct sigaction action {};
@@ -51,10 +61,16 @@ void CatchSignals() {
   ::sigemptyset(&action.sa_mask);
   for (int signal : kTerminatingSignals) ::sigaction(signal, &action, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
+  struct sigaction fatal {};
+  fatal.sa_handler = OnFatalSignal;
+  fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
+  ::sigemptyset(&fatal.sa_mask);
+  for (int signal : kFatalSignals) ::sigaction(signal, &fatal, nullptr);
 }
 
 void DefaultSignals() {
   for (int signal : kTerminatingSignals) ::signal(signal, SIG_DFL);
+  for (int signal : kFatalSignals) ::signal(signal, SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
 }
 
@@ -197,6 +213,7 @@ bool Host::Fork(Child child, char** argv, int& status) {
                               : ExitStatus::ProgramNotRunnable));
   }
   ::setpgid(child_, child_);
+  programGroup = child_;
   for (Held& held : held_) CloseIfOpen(held.write);
   for (int* fd : {&link_.program.video, &link_.program.keys, &link_.program.control})
     CloseIfOpen(*fd);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <string>
 
 namespace console::terminal {
@@ -26,6 +27,8 @@ struct CrashRestore {
 };
 CrashRestore crashRestore;
 volatile std::sig_atomic_t crashRestoreArmed = 0;
+// What the signals did before: the host's own handlers, which run next.
+struct sigaction previousFatal[std::size(kFatalSignals)];
 
 void OnFatalSignal(int signal) {
   if (crashRestoreArmed) {
@@ -34,7 +37,9 @@ void OnFatalSignal(int signal) {
         ::write(crashRestore.output, crashRestore.reset, crashRestore.resetSize);
     ::tcsetattr(crashRestore.input, TCSANOW, &crashRestore.modes);
   }
-  // The handler was reset to the default action: the process dies of the same signal.
+  // Then what was there before, else the default action: the process dies of the same signal.
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
+    if (kFatalSignals[i] == signal) ::sigaction(signal, &previousFatal[i], nullptr);
   ::raise(signal);
 }
 
@@ -53,7 +58,8 @@ void ArmCrashRestore(int input, int output, const termios& modes, std::string_vi
   action.sa_handler = OnFatalSignal;
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   ::sigemptyset(&action.sa_mask);
-  for (int signal : kFatalSignals) ::sigaction(signal, &action, nullptr);
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
+    ::sigaction(kFatalSignals[i], &action, &previousFatal[i]);
 }
 
 // The terminal on a standard stream, opened afresh so that it need not wait

@@ -107,3 +107,20 @@ if kill -0 "$(cat lonely.pid)" 2>/dev/null; then
   kill -KILL "$(cat lonely.pid)"
   fail "the program outlived its console"
 fi
+
+# A console that dies of a fatal signal ends the program's whole process group first.
+printf '#!/bin/sh\nsleep 1000 &\necho $! >background.pid\necho $$ >family.pid\nexec sleep 1000\n' >family
+chmod +x family
+"$CONSOLE" --headless ./family 2>/dev/null &
+console=$!
+for _ in $(seq 50); do [ -s family.pid ] && break; sleep 0.1; done
+[ -s family.pid ] || fail "the program never started"
+kill -SEGV "$console"
+wait "$console" 2>/dev/null || true
+for pid in $(cat family.pid background.pid); do
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$(cat family.pid)" "$(cat background.pid)" 2>/dev/null
+    fail "a process of the program outlived its console's crash"
+  fi
+done
