@@ -1,7 +1,7 @@
 # Kills of the program or the console at points spread over the run: each
 # leaves the terminal as it was found, and no process of the run behind. And
-# two runs that once broke: with closed standard streams, and with key
-# sequences that crashed the key decoder.
+# runs that once broke: with closed standard streams, with key sequences that
+# crashed the key decoder, and with a program that writes a lot.
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/terminal_tmux.sh"
 
@@ -105,6 +105,21 @@ unknown_sequences() {
   [ "$(cat status)" == 0 ] || fail "exit status $(cat status); stderr: $(cat console.err)"
 }
 
+# What a program writes while the terminal shows the screen comes after the
+# restore: the first and the last 64 KiB of it, and how much was left out.
+held_output() {
+  make_lesson_folder
+  printf '#!/bin/sh\necho FIRST\nhead -c 1000000 /dev/zero | tr "\\0" x\necho\necho LAST\n' >launcher
+  start_in_tmux 80 25 --terminal ">held.out"
+  wait_for_file status
+  [ "$(cat status)" == 0 ] || fail "exit status $(cat status); stderr: $(cat console.err)"
+  [ "$(head -n 1 held.out)" == FIRST ] || fail "the output does not start with FIRST"
+  [ "$(tail -n 1 held.out)" == LAST ] || fail "the output does not end with LAST"
+  grep -q "^\[console: 868940 bytes of output left out here\]$" held.out ||
+    fail "no note of what was left out: $(grep -a console held.out)"
+  [ "$(stat -c %s held.out)" -lt 140000 ] || fail "$(stat -c %s held.out) bytes of output"
+}
+
 cases=(
   "drawing console TERM"
   "drawing program KILL"
@@ -130,7 +145,7 @@ for index in "${!cases[@]}"; do
   ) >"case$index.log" 2>&1 &
   pids+=($!)
 done
-for other in kill_outright_at closed_streams unknown_sequences; do
+for other in kill_outright_at closed_streams unknown_sequences held_output; do
   index=${#cases[@]}
   (mkdir "case$index" && cd "case$index" && if [ $other == kill_outright_at ]; then
     kill_outright_at module
