@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 constexpr const char* kNoSentence = "The program stopped with an error.";
 // How long the last output may wait for a stream to take more.
 constexpr std::chrono::milliseconds kLastOutputStall{2000};
-constexpr std::chrono::milliseconds kLastOutputStallAfterSignal{50};
+constexpr std::chrono::milliseconds kLastOutputStallAfterSignal{30};
 constexpr auto kFrame = std::chrono::microseconds(16667);
 constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 

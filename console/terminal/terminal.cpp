@@ -35,8 +35,8 @@ constexpr std::string_view kClear = "\x1b[0m\x1b[2J";
 constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
 // After a crash, output may have stopped inside a sequence: cancel it, end any
 // picture string, then leave.
-// How long restoring waits for a terminal to take the last output.
-constexpr std::chrono::milliseconds kRestoreDrain{50};
+// How long restoring waits for a terminal to take more of the last output.
+constexpr std::chrono::milliseconds kRestoreDrain{30};
 
 constexpr std::string_view kLeaveAfterCrash = "\x18\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l";
 
@@ -92,7 +92,7 @@ class Terminal final : public Backend {
   Deadline EscapeDeadline() const { return lastInput_ + kEscapeTimeout; }
   void Flush();
   bool Backlogged() const { return sent_ < pending_.size(); }
-  // Flushes for at most `limit`; true when nothing is left.
+  // Flushes while the terminal takes more within `limit`; true when nothing is left.
   bool DrainFor(std::chrono::milliseconds limit);
   // The poll entries of the tty: its input where `readInput`, its output while backlogged.
   void AddTtyEntries(std::vector<pollfd>& fds, bool readInput) const;
@@ -246,12 +246,10 @@ void Terminal::Flush() {
 }
 
 bool Terminal::DrainFor(std::chrono::milliseconds limit) {
-  auto deadline = steady_clock::now() + limit;
   while (Backlogged() && !gone_) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
-    if (left.count() <= 0) return false;
     pollfd ready{tty_->OutputFd(), POLLOUT, 0};
-    if (::poll(&ready, 1, static_cast<int>(left.count())) > 0) Flush();
+    if (::poll(&ready, 1, static_cast<int>(limit.count())) <= 0) return false;
+    Flush();
   }
   return !Backlogged();
 }
