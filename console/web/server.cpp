@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 
 // How long runs get to end when the server stops, before they are killed.
 constexpr auto kStopGrace = 5s;
+constexpr auto kLastWords = 200ms;
 
 bool IsUnspecified(const std::string& host) {
   return host == "0.0.0.0" || host == "::";
@@ -99,14 +100,22 @@ class Server {
       state_.runs.erase(run);
       owner->RunEnded(waitStatus);
     }
-    if (state_.stopping && state_.runs.empty()) io_.stop();
+    if (state_.stopping && state_.runs.empty()) Finish();
+  }
+
+  // The pages' end messages get a moment to go out before the server stops.
+  void Finish() {
+    grace_.expires_after(kLastWords);
+    grace_.async_wait([this](boost::system::error_code error) {
+      if (!error) io_.stop();
+    });
   }
 
   void Stop(int signal) {
     stoppedBy_ = signal;
     state_.stopping = true;
     listener_.Close();
-    if (state_.runs.empty()) return io_.stop();
+    if (state_.runs.empty()) return Finish();
     for (auto& [pid, owner] : state_.runs) owner->StopRun(EndReason::ServerStopping);
     grace_.expires_after(kStopGrace);
     grace_.async_wait([this](boost::system::error_code error) {

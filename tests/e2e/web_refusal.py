@@ -9,7 +9,7 @@ import urllib.request
 
 import websockets
 
-url, runs, log = sys.argv[1:4]
+url, runs, log, server = sys.argv[1:5]
 base, token = url.split("/?token=")
 origin = base
 socket_url = base.replace("http://", "ws://") + "/run?token=" + token
@@ -176,6 +176,14 @@ async def main():
     await witness_goes_on(witness)
     await witness.close()
     await await_folders(0)
+
+    # Stopping the server ends the runs it has, and tells their pages.
+    last = await new_run()
+    await await_folders(1)
+    os.kill(int(server), signal.SIGINT)
+    message = await end_message(last)
+    if message[2:] != b"The lesson server was stopped.":
+        fail("a run's page got %r when the server stopped" % message[:80])
 
 
 asyncio.run(main())

@@ -2,7 +2,8 @@
 # or missing token, a foreign Origin, an oversized message and broken frames
 # each end only their own connection; past --max-runs the page is told the
 # server is full and no run starts; killing one run's program ends only that
-# run. A witness run goes on through all of it.
+# run. A witness run goes on through all of it. Stopping the server ends the
+# last run and tells its page.
 source "$E2E_LIB"
 
 /usr/bin/python3 -c 'import websockets' 2>/dev/null || fail "python3-websockets is not installed"
@@ -15,6 +16,6 @@ case $url in
   *"?token=$token") ;;
   *) fail "the URL $url does not carry the token" ;;
 esac
-/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_refusal.py" "$url" runs server.err ||
+/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_refusal.py" "$url" runs server.err "$server_pid" ||
   fail "the refusal test failed; server log: $(cat server.err)"
 stop_web_server
