@@ -164,6 +164,8 @@ bool Host::Fork(Child child, char** argv, int& status) {
   link_ = *made;
   video_ = *video;
   keys_.emplace(link_.host.keys, link_.keysReadByHost, video_->keysHeld);
+  // A backend starts out showing black.
+  shownPicture_ = std::make_unique<link::Pixels>();
   video_->mode = link::DisplayMode::Text;
   if (backend_.OwnsTerminal()) {
     for (Held& held : held_) {
@@ -443,8 +445,12 @@ void Host::ShowIfChanged() {
   auto now = steady_clock::now();
   if (now < lastShown_ + kFrame) return;
   shownChanges_ = changes;
+  // A picture like the one shown sends nothing, and starts no frame that would
+  // hold back the drawing that follows.
+  if (*shownPicture_ == video_->pixels) return;
+  *shownPicture_ = video_->pixels;
   lastShown_ = now;
-  backend_.Show(video_->pixels);
+  backend_.Show(*shownPicture_);
 }
 
 // The last picture, the report on it and the sentence stay in view until a key,

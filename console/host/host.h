@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -93,6 +94,7 @@ class Host : private Console {
   std::string sentence_;  // what the report means, in plain words
   std::string message_;   // the console's own reason for ending the run
   std::uint32_t shownChanges_ = 0;
+  std::unique_ptr<link::Pixels> shownPicture_;  // what the backend shows
   std::chrono::steady_clock::time_point lastShown_{};
   std::optional<std::chrono::steady_clock::time_point> wallDeadline_;
 };
