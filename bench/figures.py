@@ -29,18 +29,33 @@ class Figure:
 VIRTUAL_CLOCK = "virtual clock"
 NO_TERMINAL = "no terminal"
 FIGURES = [
-    Figure("idle_cpu", "idle CPU, % of one core", "≤ 0.1 everywhere",
-           {column: 0.1 for column in COLUMNS if column != HEADLESS}, digits=2,
+    Figure("idle_cpu", "idle CPU, % of one core", "≤ 0.01 terminal, ≤ 0.05 window",
+           dict({column: 0.01 for column in TERMINALS}, **{WINDOW: 0.05}), digits=3,
            not_measured={HEADLESS: "never waits"}),
+    Figure("idle_wakes", "wake-ups per second while idle, host + program", "0 terminal, ≤ 2 window",
+           dict({column: 0.0 for column in TERMINALS}, **{WINDOW: 2.0}), digits=2,
+           not_measured={HEADLESS: "never waits"}),
+    Figure("idle_wakes_host", "wake-ups per second while idle, host", "(no goal)", {}, digits=2,
+           not_measured={HEADLESS: "never waits"}),
+    Figure("idle_wakes_program", "wake-ups per second while idle, program", "(no goal)", {},
+           digits=2, not_measured={HEADLESS: "never waits"}),
+    Figure("pause_median", "pause accuracy, median ms outside its tick window", "≤ 0.3",
+           {column: 0.3 for column in COLUMNS if column != HEADLESS}, digits=2,
+           not_measured={HEADLESS: VIRTUAL_CLOCK}),
     Figure("pause_error", "pause accuracy, worst ms outside its tick window", "≤ 2",
            {column: 2.0 for column in COLUMNS if column != HEADLESS}, digits=2, judged_by_worst=True,
            not_measured={HEADLESS: VIRTUAL_CLOCK}),
     Figure("key_to_screen", "key to screen, ms", "≤ 2 terminal, ≤ 16.7 window",
            dict({column: 2.0 for column in TERMINALS}, **{WINDOW: 16.7}), digits=2,
            not_measured={HEADLESS: VIRTUAL_CLOCK}),
-    Figure("start_up", "start-up to the first flask pixel, ms", "≤ 20 headless and terminal, ≤ 150 window",
-           dict({column: 20.0 for column in COLUMNS}, **{WINDOW: 150.0})),
+    Figure("start_up", "start-up to the first flask pixel, ms", "≤ 20 headless and terminal, ≤ 100 window",
+           dict({column: 20.0 for column in COLUMNS}, **{WINDOW: 100.0})),
     Figure("whole_run", "whole run, headless, ms", "≤ 50", {HEADLESS: 50.0},
+           not_measured={column: "headless only" for column in COLUMNS if column != HEADLESS}),
+    Figure("type_ahead_run", "whole run with 100 000 keys typed ahead, headless, ms", "≤ 50",
+           {HEADLESS: 50.0},
+           not_measured={column: "headless only" for column in COLUMNS if column != HEADLESS}),
+    Figure("type_ahead_lost", "keys of the 100 000 lost", "0", {HEADLESS: 0}, digits=0,
            not_measured={column: "headless only" for column in COLUMNS if column != HEADLESS}),
     Figure("bytes_to_menu", "terminal bytes, start to menu, KB", "≤ 24 text, ≤ 160 sixel",
            {TEXT_CELLS: 24.0, SIXEL: 160.0},
@@ -62,7 +77,9 @@ def pause_error_ms(ticks, wall_ns):
 
 def with_pause_error(figures):
     if "pauses" in figures and figures["pauses"]:
-        figures["pause_error"] = max(pause_error_ms(t, w) for t, w in figures["pauses"])
+        errors = [pause_error_ms(t, w) for t, w in figures["pauses"]]
+        figures["pause_error"] = max(errors)
+        figures["pause_median"] = statistics.median(errors)
     return figures
 
 

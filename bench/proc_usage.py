@@ -28,6 +28,18 @@ def cpu_ns(pid):
     return total
 
 
+def voluntary_switches(pid):
+    """How many times the threads of a process have given up the CPU to wait:
+    its wake-ups, as each wait ends with one."""
+    total = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            total += _field_kb(f"/proc/{pid}/task/{task}/status", "voluntary_ctxt_switches")
+    except OSError:
+        pass
+    return total
+
+
 def _field_kb(path, name):
     try:
         with open(path) as file:

@@ -36,6 +36,28 @@ wait end
 """
 
 
+TYPED_AHEAD = 100000
+# At the name prompt the name, its Enter and then many keys more in one type
+# line: the lesson module finds all of them waiting.
+TYPE_AHEAD_SCRIPT = """wait input
+type " "
+wait input
+type " "
+wait input
+type " "
+wait input
+type "b"
+wait input
+type "johnsmith\\r%s"
+wait start
+wait input
+type "x"
+wait end
+""" % ("0123456789" * (TYPED_AHEAD // 10))
+# Every key either script types.
+TYPE_AHEAD_KEYS = 3 + 1 + len("johnsmith\r") + TYPED_AHEAD + 1
+
+
 class SessionFailed(Exception):
     pass
 
@@ -72,14 +94,28 @@ def family_memory(host):
             "memory_pss": sum(map(proc_usage.pss_kb, pids)) / 1024}
 
 
+def switches(host):
+    """Voluntary context switches of the host and of its program."""
+    programs = proc_usage.children(host)
+    return proc_usage.voluntary_switches(host), sum(map(proc_usage.voluntary_switches, programs))
+
+
 def measure_idle(host, output_count):
-    """CPU share of one core and output during IDLE_SECONDS of waiting."""
+    """During IDLE_SECONDS of waiting: CPU share of one core, output, and
+    wake-ups per second of the host and of the program."""
     time.sleep(SETTLE_SECONDS)
     cpu_before, output_before, start = family_cpu_ns(host), output_count(), time.monotonic_ns()
+    switches_before = switches(host)
     time.sleep(IDLE_SECONDS)
     cpu_after, output_after, end = family_cpu_ns(host), output_count(), time.monotonic_ns()
+    switches_after = switches(host)
     output = None if output_before is None else output_after - output_before
-    return 100.0 * (cpu_after - cpu_before) / (end - start), output
+    seconds = (end - start) / 1e9
+    host_wakes, program_wakes = ((after - before) / seconds
+                                 for before, after in zip(switches_before, switches_after))
+    return {"idle_cpu": 100.0 * (cpu_after - cpu_before) / (end - start), "idle_output": output,
+            "idle_wakes": host_wakes + program_wakes, "idle_wakes_host": host_wakes,
+            "idle_wakes_program": program_wakes}
 
 
 def end_run(pid):
@@ -112,13 +148,13 @@ def tail(path, size=400):
         return ""
 
 
-def headless_run(tools, folder, trace):
+def headless_run(tools, folder, trace, script_text=WHOLE_RUN_SCRIPT):
     """A scripted run from the title to the end of the lesson module: (trace
     log or None, exec ns, exit ns)."""
     with tempfile.TemporaryDirectory() as scratch:
         script = os.path.join(scratch, "whole.script")
         with open(script, "w") as file:
-            file.write(WHOLE_RUN_SCRIPT)
+            file.write(script_text)
         output = os.path.join(scratch, "output")
         trace_path = os.path.join(scratch, "trace")
         env = traced(clean_environment(), tools.shim, trace_path) if trace else clean_environment()
@@ -147,9 +183,16 @@ def headless_figures(tools, folder):
     program_peak = max((e.first for e in peaks if e.pid != host), default=0)
     if not host_peak or not program_peak:
         raise SessionFailed("the trace holds no peak memory of the console or the program")
-    return {"whole_run": (end_ns - exec_ns) / 1e6,
-            "start_up": (first_pause.ns - traced_exec_ns) / 1e6,
-            "memory": (host_peak + program_peak) / 1024}
+    figures = {"whole_run": (end_ns - exec_ns) / 1e6,
+               "start_up": (first_pause.ns - traced_exec_ns) / 1e6,
+               "memory": (host_peak + program_peak) / 1024}
+    # The same with 100 000 keys typed ahead: untraced for its time, traced to
+    # count the keys the programs took.
+    _, _, exec_ns, end_ns = headless_run(tools, folder, False, TYPE_AHEAD_SCRIPT)
+    log, _, _, _ = headless_run(tools, folder, True, TYPE_AHEAD_SCRIPT)
+    taken = sum(e.first for e in log.of_kind("keys"))
+    figures.update(type_ahead_run=(end_ns - exec_ns) / 1e6, type_ahead_lost=TYPE_AHEAD_KEYS - taken)
+    return figures
 
 
 class TerminalScreen:
@@ -260,7 +303,7 @@ def realtime_session(screen, tools, folder):
         try:
             if log.wait_for(is_request(IDLE), START_TIMEOUT, running) is None:
                 raise SessionFailed("never waited at the first prompt: " + screen.diagnosis())
-            idle_cpu, idle_output = measure_idle(host, screen.output_count)
+            idle = measure_idle(host, screen.output_count)
             for screen_name in ("page 1", "page 2", "menu"):
                 pressed = screen.press("space")
                 if log.wait_for(is_request(IDLE, pressed), PAGE_TIMEOUT, running) is None:
@@ -279,7 +322,8 @@ def realtime_session(screen, tools, folder):
         raise SessionFailed("the screen never showed the echo or the flask: " + screen.diagnosis())
     if wrong_form := screen.check_form():
         raise SessionFailed(wrong_form)
-    figures = dict(memory, idle_cpu=idle_cpu, start_up=(first_picture - exec_ns) / 1e6,
+    idle_output = idle.pop("idle_output")
+    figures = dict(memory, **idle, start_up=(first_picture - exec_ns) / 1e6,
                    key_to_screen=(shown - pressed) / 1e6, pauses=pauses(log))
     if bytes_to_menu is not None:
         figures.update(bytes_to_menu=bytes_to_menu / 1024, idle_bytes=idle_output)

@@ -4,14 +4,14 @@ import time
 from dataclasses import dataclass
 
 # Request kinds, as the console link numbers them.
-ATTACH, GRAPHICS_MODE, READ_CLOCK, PAUSE, BEEP, IDLE, END = range(7)
+ATTACH, GRAPHICS_MODE, READ_CLOCK, PAUSE, BEEP, IDLE, END, UNREAD_KEYS = range(8)
 
 
 @dataclass(frozen=True)
 class Event:
     ns: int
     pid: int
-    kind: str  # request, reply, tty, present
+    kind: str  # request, reply, tty, present, peak, keys
     first: int
     second: int
 

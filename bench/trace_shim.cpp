@@ -7,10 +7,12 @@
 //   NANOSECONDS PID present BLANK 0      a window frame is presented (BLANK: 1 all black)
 //   NANOSECONDS PID peak KB 0            the process image's peak resident set, as it
 //                                        ends or replaces itself
+//   NANOSECONDS PID keys COUNT 0         how many keys a program image took, as it
+//                                        ends or replaces itself
 //
-// A program waiting for a key asks again at every tick; of those idle requests
-// only the first after a key or another request is written, so that a long
-// wait costs no writes and the figure of idle CPU stays the program's own.
+// Of the idle requests a program may repeat while it waits for a key, only the
+// first after a key or another request is written, so that a long wait costs
+// no writes and the figure of idle CPU stays the program's own.
 //
 // Times are CLOCK_MONOTONIC. It only watches: every call goes on to the real
 // function, and errno is left as that function set it.
@@ -104,6 +106,7 @@ int lastRequest = -1;
 bool waitingForKey = false;  // an idle request is written, and no key has come since
 bool quietReply = false;     // the answer to a request left unwritten
 bool lastPictureBlank = true;
+long keysRead = 0;  // records read from the key pipe, less those given back
 
 // Whether every pixel of a 32-bit picture is black.
 bool IsBlank(const void* pixels, int pitch, int rows) {
@@ -132,6 +135,7 @@ long PeakResidentKb() {
 void TracePeak() {
   int saved = errno;
   Trace(Now(), "peak", PeakResidentKb());
+  if (ProgramLink().keys >= 0) Trace(Now(), "keys", keysRead);
   errno = saved;
 }
 
@@ -155,6 +159,8 @@ ssize_t send(int fd, const void* buffer, size_t length, int flags) {
     int saved = errno;
     const auto* message = static_cast<const console::link::RequestMessage*>(buffer);
     lastRequest = static_cast<int>(message->kind);
+    if (message->kind == console::link::Request::UnreadKeys)
+      keysRead -= static_cast<long>(message->value);
     bool idle = message->kind == console::link::Request::Idle;
     quietReply = idle && waitingForKey;
     waitingForKey = idle;
@@ -178,7 +184,10 @@ ssize_t recv(int fd, void* buffer, size_t length, int flags) {
 ssize_t read(int fd, void* buffer, size_t length) {
   static ReadFunction real = Real<ReadFunction>("read");
   ssize_t got = real(fd, buffer, length);
-  if (got > 0 && fd == ProgramLink().keys) waitingForKey = false;
+  if (got > 0 && fd == ProgramLink().keys) {
+    waitingForKey = false;
+    keysRead += got / static_cast<long>(sizeof(console::link::KeyRecord));
+  }
   return got;
 }
 
