@@ -1,5 +1,7 @@
 #include "console/terminal/cell_writer.h"
 
+#include <utility>
+
 #include "console/common/utf8.h"
 
 namespace console::terminal {
@@ -59,7 +61,7 @@ char32_t SafeSymbol(char32_t symbol) {
   return control || invalid ? kReplacement : symbol;
 }
 
-std::string CellWriter::Write(const CellGrid& grid) {
+std::string CellWriter::Write(CellGrid grid) {
   bool sameShape = last_ && last_->columns == grid.columns && last_->rows == grid.rows;
   std::string out;
   Pen pen;
@@ -74,7 +76,7 @@ std::string CellWriter::Write(const CellGrid& grid) {
       pen.column = Narrow(symbol) ? pen.column + 1 : -1;
     }
   }
-  last_ = grid;
+  last_ = std::move(grid);
   return out;
 }
 

@@ -15,7 +15,8 @@ class CellWriter {
   // The grid's top left corner goes to that terminal cell, counted from 0.
   CellWriter(ColourDepth depth, int column, int row) : depth_(depth), column_(column), row_(row) {}
 
-  std::string Write(const CellGrid& grid);
+  // Takes the grid, which it keeps to compare the next one with.
+  std::string Write(CellGrid grid);
 
  private:
   ColourDepth depth_;
