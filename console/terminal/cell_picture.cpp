@@ -57,14 +57,15 @@ Cell QuadrantCell(const link::Pixels& pixels, int row, int column) {
 
 }  // namespace
 
+Cell HalfBlockCell(const link::Pixels& pixels, int x, int row) {
+  std::uint8_t top = pixels[2 * row][x], bottom = pixels[2 * row + 1][x];
+  return top == bottom ? Cell{U' ', top, top} : Cell{U'▀', top, bottom};
+}
+
 CellGrid HalfBlocks(const link::Pixels& pixels) {
   CellGrid grid(link::kWidth, link::kHeight / 2);
-  for (int row = 0; row < grid.rows; ++row) {
-    for (int x = 0; x < grid.columns; ++x) {
-      std::uint8_t top = pixels[2 * row][x], bottom = pixels[2 * row + 1][x];
-      grid.At(x, row) = top == bottom ? Cell{U' ', top, top} : Cell{U'▀', top, bottom};
-    }
-  }
+  for (int row = 0; row < grid.rows; ++row)
+    for (int x = 0; x < grid.columns; ++x) grid.At(x, row) = HalfBlockCell(pixels, x, row);
   return grid;
 }
 

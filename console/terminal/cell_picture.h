@@ -32,6 +32,8 @@ struct CellGrid {
 
 // 320 x 100 cells, each the upper half block with one pixel above the other: exact.
 CellGrid HalfBlocks(const link::Pixels& pixels);
+// Cell (`x`, `row`) of those.
+Cell HalfBlockCell(const link::Pixels& pixels, int x, int row);
 
 // 40 x 25 cells, one per text cell of the screen. A cell that shows one glyph
 // of the font in colour 3 on colour 0 becomes that glyph's character, so text

@@ -1,7 +1,5 @@
 #include "console/terminal/cell_writer.h"
 
-#include <utility>
-
 #include "console/common/utf8.h"
 
 namespace console::terminal {
@@ -62,13 +60,21 @@ char32_t SafeSymbol(char32_t symbol) {
 }
 
 std::string CellWriter::Write(CellGrid grid) {
-  bool sameShape = last_ && last_->columns == grid.columns && last_->rows == grid.rows;
+  return Write(grid.columns, grid.rows, [&](int column, int row) { return grid.At(column, row); });
+}
+
+std::string CellWriter::Write(int columns, int rows,
+                              const std::function<Cell(int column, int row)>& cellAt) {
+  bool sameShape = last_ && last_->columns == columns && last_->rows == rows;
+  if (!sameShape) last_.emplace(columns, rows);
   std::string out;
   Pen pen;
-  for (int row = 0; row < grid.rows; ++row) {
-    for (int column = 0; column < grid.columns; ++column) {
-      const Cell& cell = grid.At(column, row);
-      if (sameShape && last_->At(column, row) == cell) continue;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      Cell cell = cellAt(column, row);
+      Cell& shown = last_->At(column, row);
+      if (sameShape && shown == cell) continue;
+      shown = cell;
       MoveTo(out, pen, column_ + column, row_ + row);
       SetColours(out, pen, depth_, cell);
       char32_t symbol = SafeSymbol(cell.symbol);
@@ -76,7 +82,6 @@ std::string CellWriter::Write(CellGrid grid) {
       pen.column = Narrow(symbol) ? pen.column + 1 : -1;
     }
   }
-  last_ = std::move(grid);
   return out;
 }
 

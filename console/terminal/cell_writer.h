@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,8 +16,10 @@ class CellWriter {
   // The grid's top left corner goes to that terminal cell, counted from 0.
   CellWriter(ColourDepth depth, int column, int row) : depth_(depth), column_(column), row_(row) {}
 
-  // Takes the grid, which it keeps to compare the next one with.
   std::string Write(CellGrid grid);
+  // The same for a grid of that shape whose cells `cellAt` gives, so that no
+  // grid besides the one kept to compare with is needed.
+  std::string Write(int columns, int rows, const std::function<Cell(int column, int row)>& cellAt);
 
  private:
   ColourDepth depth_;

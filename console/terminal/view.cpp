@@ -33,7 +33,9 @@ class CellView : public View {
   std::string Draw(const link::Pixels& pixels) override {
     switch (form_) {
       case Form::HalfBlocks:
-        return writer_.Write(HalfBlocks(pixels));
+        // A grid of these is large: cells are made as they are compared.
+        return writer_.Write(link::kWidth, link::kHeight / 2,
+                             [&](int x, int row) { return HalfBlockCell(pixels, x, row); });
       case Form::AsciiText:
         return writer_.Write(AsciiTextCells(pixels));
       default:
