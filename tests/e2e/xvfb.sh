@@ -5,7 +5,9 @@
 # start_xvfb: starts the server and exports its DISPLAY; the test's exit stops it.
 start_xvfb() {
   exec 3>display.number
-  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 >xvfb.log 2>&1 &
+  # A key that xdotool presses on a loaded machine may be held long enough to
+  # repeat: keys repeat only after a minute.
+  Xvfb -displayfd 3 -nolisten tcp -noreset -ardelay 60000 -screen 0 1280x1024x24 >xvfb.log 2>&1 &
   xvfb=$!
   exec 3>&-
   trap 'kill $console_pid "$xvfb" 2>/dev/null || true' EXIT
