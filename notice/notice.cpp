@@ -4,37 +4,24 @@
 #include <sstream>
 #include <string>
 
+#include "link/text_grid.h"
 #include "services/screen.h"
 #include "services/system.h"
-
-namespace {
-
-// Short of the 40 columns, so that a full line never wraps by itself.
-constexpr std::size_t kLineLength = 39;
-
-// Breaks the text between words; a word longer than a line is broken by the screen.
-void PrintWrapped(const std::string& text) {
-  std::istringstream words(text);
-  std::string line;
-  for (std::string word; words >> word;) {
-    if (!line.empty() && line.size() + 1 + word.size() > kLineLength) {
-      services::screen::PrintLine(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  services::screen::PrintLine(line);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   constexpr int kFailed = 1;
   services::system::StartProgram();
   services::screen::SetGraphicsMode();
-  for (int text = 1; text < argc; ++text) PrintWrapped(argv[text]);
-  services::screen::PrintLine("");
-  services::screen::PrintLine("Press a key to close.");
+  // The words of the arguments, each printed with its space: the screen starts
+  // a text that does not fit on the rest of the row on a new row, so rows break
+  // between words, and a blank cell follows the last word of each row.
+  for (int text = 1; text < argc; ++text) {
+    std::istringstream words(argv[text]);
+    for (std::string word; words >> word;) services::screen::Print(word + ' ');
+  }
+  // On the bottom row, which does not scroll, however long the text is.
+  services::screen::SetTextPosition(console::link::kTextRows, 1);
+  services::screen::Print("Press a key to close.");
   while (services::screen::PollKey().empty()) {
   }
   return kFailed;

@@ -35,6 +35,8 @@ void Arc(Point centre, int radius, Colour colour, double startAngle, double endA
 
 // Row 1 to 25, column 1 to 40; error 5 outside.
 void SetTextPosition(int row, int column, Where where = Where::current());
+// A text that does not fit on the rest of the row but has at most 40 characters
+// starts on a new row; a longer one wraps after column 40.
 void Print(std::string_view text);
 // Print, then end the line.
 void PrintLine(std::string_view text);

@@ -61,3 +61,9 @@ expect_status 1
 on_screen=$(tr -d '\n' <notice.text | sed 's/  *Press a key to close\. *$//; s/   */ /g')
 [[ $on_screen == "the shared lesson folder "*"holds none of the module files ORVANDE.KVX"*"upper case"* ]] ||
   fail "the screen shows '$on_screen'"
+# Rows break between words, and the closing sentence stands on the bottom row.
+for name in ORVANDE TELSIR MABRUNE SOLVARIN QUESTRAL PRANDEL WODRINE; do
+  grep -q "$name\.KVX" notice.text || fail "$name.KVX is broken across rows: $(cat notice.text)"
+done
+[[ $(sed -n 25p notice.text) == "Press a key to close."* ]] ||
+  fail "the bottom row is not the closing sentence: $(cat notice.text)"
