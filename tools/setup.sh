@@ -1,12 +1,12 @@
 # Installs the Debian packages the build and the tests need, where missing.
-# Sourced by ./run and ./test.
+# Sourced by ./run, ./test, ./benchmark and ./fuzz.
 
 packages=(
   cmake ninja-build g++ pkg-config python3 git clang-format
   libsdl2-dev libncurses-dev libpng-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev
-  tmux xvfb xdotool x11-utils imagemagick dpkg-dev
+  tmux procps xvfb xdotool x11-utils imagemagick dpkg-dev
   clang libclang-rt-dev
   chromium chromium-driver python3-selenium python3-websockets
 )
