@@ -51,26 +51,29 @@ lay_out_lesson_folder() {
 # run_fuzzers SECONDS: builds the fuzz targets with clang in build-fuzz/ and runs
 # each for SECONDS on a copy of its seed corpus, so the tree's corpus stays as it
 # is. A crash, a leak, a sanitizer report or an input that runs longer than 10 s
-# fails it; what the fuzzer found is kept in build-fuzz/.
-run_fuzzers() {
+# fails it; what the fuzzer found is kept in build-fuzz/. The copies lie in one
+# temporary folder, removed however the function ends: it runs in a subshell, so
+# its exit trap leaves the caller's traps alone.
+run_fuzzers() (
   local seconds=$1 dir=build-fuzz source target work log inputs
   cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DFUZZ=ON \
     -DBUILD_BENCHMARKS=OFF >/dev/null
   cmake --build "$dir" --target fuzzers
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
   for source in fuzzers/*_fuzzer.cpp; do
     target=$(basename "$source" .cpp)
-    work=$(mktemp -d)
-    cp fuzzers/corpus/"$target"/* "$work"/
+    mkdir "$work/$target"
+    cp fuzzers/corpus/"$target"/* "$work/$target"/
     log=$dir/$target.log
     if ! UBSAN_OPTIONS=print_stacktrace=1 "$dir/fuzzers/$target" -max_total_time="$seconds" \
-      -timeout=10 -print_final_stats=1 -artifact_prefix="$dir/$target-" "$work" >"$log" 2>&1; then
-      rm -rf "$work"
+      -timeout=10 -print_final_stats=1 -artifact_prefix="$dir/$target-" "$work/$target" \
+      >"$log" 2>&1; then
       tail -n 40 "$log" >&2
       echo "fuzz target $target failed; its log is $log" >&2
       return 1
     fi
-    rm -rf "$work"
     inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "$target: $inputs inputs in $seconds s"
   done
-}
+)
