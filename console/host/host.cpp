@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/host/fatal_signals.h"
+
 namespace console {
 namespace {
 
@@ -45,7 +47,6 @@ void OnSignal(int signal) {
 }
 
 // The program's process group, for a fatal signal to end before the host dies of it.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 volatile std::sig_atomic_t programGroup = 0;
 
 void OnFatalSignal(int signal) {

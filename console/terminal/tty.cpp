@@ -11,10 +11,10 @@
 #include <iterator>
 #include <string>
 
+#include "console/host/fatal_signals.h"
+
 namespace console::terminal {
 namespace {
-
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // What a fatal signal needs to put the terminal back, set while it is raw. The
 // handler reads it with async-signal-safe calls only.
