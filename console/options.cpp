@@ -11,6 +11,7 @@ namespace {
 
 // Longer would mean nothing for a run, and far longer would overflow the clock's arithmetic.
 constexpr long kLongestTimeout = 365L * 24 * 60 * 60;
+constexpr int kLongestIdleMinutes = 365 * 24 * 60;
 
 template <class Number>
 bool ParseNumber(const std::string& text, Number& out) {
@@ -61,7 +62,8 @@ const char* const kUsage =
     "  --token TOKEN     the secret every browser must show; made up at start where the\n"
     "                    address is not loopback, and printed in the URL to open\n"
     "  --max-runs N      the most runs at once (default 64)\n"
-    "  --idle-minutes N  end a run after N minutes without a key (default 30)\n"
+    "  --idle-minutes N  end a run after N minutes without a key (default 30, at most\n"
+    "                    525600: a year)\n"
     "  -h, --help, --version\n"
     "\n"
     "Without a choice the console opens a window where a graphical display can be reached,\n"
@@ -122,8 +124,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
     } else if (argument == "--idle-minutes") {
       auto minutes = value();
       int count = 0;
-      if (!minutes || !ParseNumber(*minutes, count) || count < 1)
-        return "--idle-minutes needs a whole number of minutes, 1 or more";
+      if (!minutes || !ParseNumber(*minutes, count) || count < 1 || count > kLongestIdleMinutes)
+        return "--idle-minutes needs a whole number of minutes from 1 to 525600 (a year)";
       options.idleLimit = std::chrono::minutes(count);
       webOnly = true;
     } else if (argument == "--script") {

@@ -40,6 +40,9 @@ TEST(ConsoleOptions, WebServer) {
   EXPECT_FALSE(defaults.token);
   EXPECT_EQ(defaults.maxRuns, 64);
   EXPECT_EQ(defaults.idleLimit, std::chrono::minutes(30));
+  EXPECT_EQ(std::get<Options>(ParseOptions({"--web", "8080", "--idle-minutes", "525600", "prog"}))
+                .idleLimit,
+            std::chrono::minutes(525600));
 }
 
 TEST(ConsoleOptions, BadOptionsAreRejected) {
@@ -67,6 +70,8 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--web", "8080", "--token", "has space 0123456789", "prog"},
       {"--web", "8080", "--max-runs", "0", "prog"},
       {"--web", "8080", "--idle-minutes", "0", "prog"},
+      {"--web", "8080", "--idle-minutes", "525601", "prog"},
+      {"--web", "8080", "--idle-minutes", "200000000", "prog"},
       {"--max-runs", "3", "prog"},
       {"--web", "8080"},
   };

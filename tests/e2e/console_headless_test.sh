@@ -28,6 +28,7 @@ for script in folder.script /dev/zero fifo.script huge.script; do
   expect_console_status 2 "cannot read the script $script" --headless --timeout 5 --script "$script" ./launcher
 done
 expect_console_status 2 "--timeout" --headless --timeout 9223372036 ./launcher
+expect_console_status 2 "--idle-minutes" --web 127.0.0.1:0 --idle-minutes 200000000 ./launcher
 expect_console_status 2 "cannot go together" --window --terminal ./launcher
 
 # A usage error is one line and where to look for help.
