@@ -73,8 +73,7 @@ int RunWeb(const console::Options& options) {
   if (program.find('/') != std::string::npos && ::access(program.c_str(), X_OK) != 0) {
     int error = errno;
     std::fprintf(stderr, "console: cannot run %s: %s\n", program.c_str(), std::strerror(error));
-    return StatusCode(error == ENOENT ? ExitStatus::ProgramNotFound
-                                      : ExitStatus::ProgramNotRunnable);
+    return StatusCode(console::ExecFailureStatus(error));
   }
   std::error_code folderError, tempError;
   console::web::ServerOptions server{*options.web,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cerrno>
+
 // The console's own exit statuses. Otherwise it exits with the last program's
 // status, or with 128 + N when stopped by signal N.
 namespace console {
@@ -19,6 +21,13 @@ inline constexpr int kSignalStatusBase = 128;
 
 constexpr int StatusCode(ExitStatus status) {
   return static_cast<int>(status);
+}
+
+// As shells have it, for a program that could not be started: not found for a
+// missing file or a path through something that is not a folder, else cannot run.
+constexpr ExitStatus ExecFailureStatus(int error) {
+  return error == ENOENT || error == ENOTDIR ? ExitStatus::ProgramNotFound
+                                             : ExitStatus::ProgramNotRunnable;
 }
 
 }  // namespace console

@@ -210,10 +210,7 @@ bool Host::Fork(Child child, char** argv, int& status) {
     ::execvp(argv[0], argv);
     int execError = errno;
     std::fprintf(stderr, "console: cannot run %s: %s\n", argv[0], std::strerror(execError));
-    // As shells have it: 127 for a program not found, 126 for one that cannot run.
-    std::_Exit(StatusCode(execError == ENOENT || execError == ENOTDIR
-                              ? ExitStatus::ProgramNotFound
-                              : ExitStatus::ProgramNotRunnable));
+    std::_Exit(StatusCode(ExecFailureStatus(execError)));
   }
   ::setpgid(child_, child_);
   programGroup = child_;

@@ -36,10 +36,15 @@ expect_console_status 2 "cannot go together" --window --terminal ./launcher
 Try 'console --help'" ] || fail "usage error: $(cat console.err)"
 "$CONSOLE" -h | grep -q "^usage: console" || fail "-h shows no help"
 
-# As in shells: 127 for a program not found, 126 for one that cannot run.
+# As in shells: 127 for a program not found, also on a path through a file,
+# 126 for one that cannot run; the same where the web server is to start it.
 printf '#!/bin/sh\n' >not-executable
-expect_console_status 127 "cannot run" --headless ./no-such-program
-expect_console_status 126 "cannot run" --headless ./not-executable
+# shellcheck disable=SC2086
+for backend in --headless "--web 127.0.0.1:0"; do
+  expect_console_status 127 "cannot run" $backend ./no-such-program
+  expect_console_status 127 "cannot run" $backend ./not-executable/program
+  expect_console_status 126 "cannot run" $backend ./not-executable
+done
 
 # The script ends while the program waits for a key.
 printf 'wait input\n' >short.script
