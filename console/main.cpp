@@ -76,18 +76,24 @@ int RunWeb(const console::Options& options) {
     return StatusCode(console::ExecFailureStatus(error));
   }
   std::error_code folderError, tempError;
-  console::web::ServerOptions server{*options.web,
-                                     options.token,
-                                     options.maxRuns,
-                                     options.idleLimit,
-                                     options.program,
-                                     std::filesystem::current_path(folderError),
-                                     std::filesystem::temp_directory_path(tempError)};
+  std::filesystem::path lessons = std::filesystem::current_path(folderError);
+  std::filesystem::path runsParent = std::filesystem::temp_directory_path(tempError);
   if (folderError || tempError) {
     std::fprintf(stderr, "console: %s\n",
                  (folderError ? folderError : tempError).message().c_str());
     return StatusCode(ExitStatus::Failed);
   }
+  // Each run starts in a folder of its own, so a path is taken from the lesson
+  // folder here; a bare name is looked up in PATH as it is.
+  std::vector<std::string> command = options.program;
+  if (program.find('/') != std::string::npos) command.front() = (lessons / program).string();
+  console::web::ServerOptions server{.address = *options.web,
+                                     .token = options.token,
+                                     .maxRuns = options.maxRuns,
+                                     .idleLimit = options.idleLimit,
+                                     .program = std::move(command),
+                                     .lessons = std::move(lessons),
+                                     .runsParent = std::move(runsParent)};
   return console::web::RunServer(std::move(server));
 }
 

@@ -8,10 +8,14 @@ source "$E2E_LIB"
 
 /usr/bin/python3 -c 'import websockets' 2>/dev/null || fail "python3-websockets is not installed"
 
-make_lesson_folder TELSIR.KVX
+# The launcher stands beside the lesson folder, named by a relative path that
+# each run, started in a folder of its own, must still find.
+cp "$LAUNCHER" ./launcher
+mkdir lessons && cd lessons
+cp "$DEMO_MODULE" TELSIR.KVX
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 token=0123456789abcdef-test
-start_web_server --token "$token" --max-runs 3
+web_program=../launcher start_web_server --token "$token" --max-runs 3
 case $url in
   *"?token=$token") ;;
   *) fail "the URL $url does not carry the token" ;;
