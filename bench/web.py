@@ -19,6 +19,10 @@ import time
 
 import proc_usage
 
+E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e")
+sys.path.insert(0, E2E)
+from chromium import chromium
+
 IDLE_SECONDS = 10
 START_TIMEOUT = 15
 
@@ -48,22 +52,6 @@ for (let at = 0; at < data.length; at += 4)
 return digits;
 """
 
-HEADLESS_SCRIPT = """wait input
-snapshot title.pixels
-type " "
-wait input
-snapshot intro1.pixels
-type " "
-wait input
-snapshot intro2.pixels
-type " "
-wait input
-snapshot menu.pixels
-type "b"
-wait input
-snapshot name.pixels
-key Esc
-"""
 SCREENS = ("title", "intro1", "intro2", "menu", "name")
 
 
@@ -89,9 +77,13 @@ def stop_server(process):
 
 
 def headless_pictures(console, folder, scratch):
+    # The end-to-end tests' walk to the name prompt, snapshots on the way; Esc ends it there.
+    walk = subprocess.run(["bash", "-c", 'source "$0" && snapshots_to_name',
+                           os.path.join(E2E, "lib.sh")],
+                          cwd=scratch, capture_output=True, text=True, check=True).stdout
     script = os.path.join(scratch, "menu.script")
     with open(script, "w") as file:
-        file.write(HEADLESS_SCRIPT)
+        file.write(walk + "key Esc\n")
     subprocess.run([console, "--headless", "--script", script, "--timeout", "60", "./launcher"],
                    cwd=folder, capture_output=True, timeout=90)
     pictures = {}
@@ -131,16 +123,7 @@ class CountingProxy:
 
 
 def browser(scratch):
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    options = webdriver.ChromeOptions()
-    for flag in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--window-size=1024,800",
-                 "--user-data-dir=" + tempfile.mkdtemp(dir=scratch)]:
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    driver = webdriver.Chrome(service=Service(), options=options)
+    driver = chromium(scratch)
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PAGE_PROBE})
     return driver
 

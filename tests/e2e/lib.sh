@@ -51,6 +51,16 @@ to_menu() {
   echo "wait input"
 }
 
+# snapshots_to_name: script lines from the start to lesson B's name prompt, with
+# a snapshot of each screen on the way: title, intro1, intro2, menu and name.pixels.
+snapshots_to_name() {
+  local screen
+  for screen in title intro1 intro2; do
+    printf 'wait input\nsnapshot %s.pixels\ntype " "\n' "$screen"
+  done
+  printf 'wait input\nsnapshot menu.pixels\ntype "b"\nwait input\nsnapshot name.pixels\n'
+}
+
 # choose_lesson LETTER NAME [SNAPSHOT]: script lines that choose a lesson as
 # NAME, wait for its module, take SNAPSHOT of its screen and end it with a key.
 choose_lesson() {

@@ -5,14 +5,13 @@ PICTURES holds the headless console's .pixels snapshots, RUNS the server's run f
 import datetime
 import os
 import sys
-import tempfile
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+
+from chromium import chromium
 
 url, pictures, runs = sys.argv[1:4]
 
@@ -35,17 +34,6 @@ return lines;
 
 def fail(message):
     sys.exit("FAIL: " + message)
-
-
-def browser():
-    options = webdriver.ChromeOptions()
-    for flag in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--window-size=1024,800",
-                 "--user-data-dir=" + tempfile.mkdtemp(prefix="profile-", dir=".")]:
-        options.add_argument(flag)
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    return webdriver.Chrome(service=Service(), options=options)
 
 
 def expected(name, rows=200):
@@ -131,7 +119,7 @@ def choose_lesson(driver, name, touch=False):
     return folder
 
 
-driver = browser()
+driver = chromium(".")
 try:
     first_tab = driver.current_window_handle
     first = choose_lesson(driver, "johnsmith")

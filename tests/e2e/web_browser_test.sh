@@ -14,21 +14,9 @@ done
 # The pictures the browser must show, from the headless console.
 mkdir headless && cd headless
 make_lesson_folder TELSIR.KVX
-cat >script <<'EOF_SCRIPT'
-wait input
-snapshot title.pixels
-type " "
-wait input
-snapshot intro1.pixels
-type " "
-wait input
-snapshot intro2.pixels
-type " "
-wait input
-snapshot menu.pixels
-type "b"
-wait input
-snapshot name.pixels
+{
+  snapshots_to_name
+  cat <<'EOF_SCRIPT'
 type "johnsmith\r"
 wait start
 wait input
@@ -36,6 +24,7 @@ snapshot module.pixels
 key Enter
 wait end
 EOF_SCRIPT
+} >script
 run_headless script
 expect_status 0
 # The name's keys, as the window test types them: ë, Up, Ctrl+B, Alt+Q, ü,

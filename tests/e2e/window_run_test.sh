@@ -142,21 +142,9 @@ await_picture() {
 # Alt+Enter twice, to full screen and back, comes between them and types nothing.
 mkdir headless && cd headless
 make_lesson_folder TELSIR.KVX
-cat >script <<'EOF_SCRIPT'
-wait input
-snapshot title.pixels
-type " "
-wait input
-snapshot intro1.pixels
-type " "
-wait input
-snapshot intro2.pixels
-type " "
-wait input
-snapshot menu.pixels
-type "b"
-wait input
-snapshot name.pixels
+{
+  snapshots_to_name
+  cat <<'EOF_SCRIPT'
 type "Zo\x89"
 key Up
 key Ctrl+B
@@ -175,6 +163,7 @@ snapshot module.pixels
 key Enter
 wait end
 EOF_SCRIPT
+} >script
 run_headless script
 expect_status 0
 cd ..
