@@ -7,6 +7,7 @@
 
 #include "launcher/decisions.h"
 #include "launcher/steps.h"
+#include "link/record_file.h"
 #include "services/system.h"
 
 namespace launcher {
@@ -29,7 +30,6 @@ class TopicTable {
 // Lesson letters count from the code after this one: "A" is lesson 1.
 constexpr int kLessonCodeBase = 64;
 
-constexpr std::string_view kRecordFileName = "HAVRISK.DAT";
 constexpr int kRecordFile = 1;
 
 }  // namespace
@@ -54,7 +54,7 @@ void WriteLessonRecord(std::string_view choice, std::string_view studentName,
                        std::int16_t& topicIndex, std::string& topicName) {
   topicIndex = static_cast<std::int16_t>(static_cast<unsigned char>(choice[0]) - kLessonCodeBase);
   topicName = LookUpTopic(topicIndex).value();
-  services::system::OpenForOutput(kRecordFileName, kRecordFile);
+  services::system::OpenForOutput(console::link::kLessonRecordFile, kRecordFile);
   services::system::WriteString(kRecordFile, studentName);
   services::system::WriteSeparator(kRecordFile);
   const services::system::ClockReading now = services::system::ReadClock();

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "link/record_file.h"
 #include "services/screen.h"
 #include "services/system.h"
 
 namespace {
 
-constexpr std::string_view kRecordFileName = "HAVRISK.DAT";
 constexpr std::string_view kNoRecord = "(no lesson record)";
 constexpr char kCarriageReturn = '\r';
 
@@ -52,7 +52,7 @@ std::string ReadableKeys(const std::vector<std::string>& keys) {
 }
 
 std::string RecordLine() {
-  std::ifstream file{std::string(kRecordFileName), std::ios::binary};
+  std::ifstream file{std::string(console::link::kLessonRecordFile), std::ios::binary};
   std::string line;
   if (!std::getline(file, line)) {
     return std::string(kNoRecord);

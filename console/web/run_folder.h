@@ -9,8 +9,6 @@
 // itself, so that two students never share one.
 namespace console::web {
 
-inline constexpr const char* kRecordFileName = "HAVRISK.DAT";
-
 // Made under `parent`, readable by this user only; null with the reason in
 // `why` when it cannot be made.
 std::optional<std::filesystem::path> MakeRunFolder(const std::filesystem::path& lessons,
