@@ -61,6 +61,22 @@ snapshots_to_name() {
   printf 'wait input\nsnapshot menu.pixels\ntype "b"\nwait input\nsnapshot name.pixels\n'
 }
 
+# Script lines that type the name the window and web tests type from their
+# keyboards: ë, Up, Ctrl+B, Alt+Q, ü, Backspace and Left (both rub out), F1, é.
+name_keys() {
+  cat <<'EOF_KEYS'
+type "Zo\x89"
+key Up
+key Ctrl+B
+key Alt+Q
+type "M\x81llerx"
+key Backspace
+key Left
+key F1
+type "\x82"
+EOF_KEYS
+}
+
 # choose_lesson LETTER NAME [SNAPSHOT]: script lines that choose a lesson as
 # NAME, wait for its module, take SNAPSHOT of its screen and end it with a key.
 choose_lesson() {

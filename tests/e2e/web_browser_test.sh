@@ -31,18 +31,9 @@ expect_status 0
 # Backspace and Left (both rub out), F1, é; for lesson A, whose module is missing.
 {
   to_menu
+  printf 'type "a"\nwait input\n'
+  name_keys
   cat <<'EOF_SCRIPT'
-type "a"
-wait input
-type "Zo\x89"
-key Up
-key Ctrl+B
-key Alt+Q
-type "M\x81llerx"
-key Backspace
-key Left
-key F1
-type "\x82"
 wait input
 snapshot typed.pixels
 EOF_SCRIPT

@@ -144,16 +144,8 @@ mkdir headless && cd headless
 make_lesson_folder TELSIR.KVX
 {
   snapshots_to_name
+  name_keys
   cat <<'EOF_SCRIPT'
-type "Zo\x89"
-key Up
-key Ctrl+B
-key Alt+Q
-type "M\x81llerx"
-key Backspace
-key Left
-key F1
-type "\x82"
 wait input
 snapshot typed.pixels
 type "\r"
