@@ -19,7 +19,11 @@ START_TIMEOUT = 15
 # A page shows its two halves over about five seconds before its prompt.
 PAGE_TIMEOUT = 20
 
-WHOLE_RUN_SCRIPT = """wait input
+
+def lesson_b_script(typed_at_name):
+    """Script lines that choose lesson B, type `typed_at_name` at the name
+    prompt and end the module with a key."""
+    return """wait input
 type " "
 wait input
 type " "
@@ -28,32 +32,20 @@ type " "
 wait input
 type "b"
 wait input
-type "johnsmith\\r"
+type "%s"
 wait start
 wait input
 type "x"
 wait end
-"""
+""" % typed_at_name
 
+
+WHOLE_RUN_SCRIPT = lesson_b_script("johnsmith\\r")
 
 TYPED_AHEAD = 100000
 # At the name prompt the name, its Enter and then many keys more in one type
 # line: the lesson module finds all of them waiting.
-TYPE_AHEAD_SCRIPT = """wait input
-type " "
-wait input
-type " "
-wait input
-type " "
-wait input
-type "b"
-wait input
-type "johnsmith\\r%s"
-wait start
-wait input
-type "x"
-wait end
-""" % ("0123456789" * (TYPED_AHEAD // 10))
+TYPE_AHEAD_SCRIPT = lesson_b_script("johnsmith\\r" + "0123456789" * (TYPED_AHEAD // 10))
 # Every key either script types.
 TYPE_AHEAD_KEYS = 3 + 1 + len("johnsmith\r") + TYPED_AHEAD + 1
 
