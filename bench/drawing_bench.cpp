@@ -5,16 +5,16 @@
 #include <numbers>
 #include <string>
 
-#include "link/protocol.h"
-#include "services/screen/painter.h"
-#include "services/screen/text_screen.h"
+#include "console_link/protocol.h"
+#include "services/drawing/painter.h"
+#include "services/drawing/text_screen.h"
 
 namespace {
 
-using services::screen::Colour;
-using services::screen::Painter;
-using services::screen::Point;
-using services::screen::TextScreen;
+using services::drawing::Colour;
+using services::drawing::Painter;
+using services::drawing::Point;
+using services::drawing::TextScreen;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -31,7 +31,7 @@ constexpr LineCase kLines[] = {
 };
 
 void BM_Line(benchmark::State& state) {
-  console::link::Pixels pixels{};
+  console_link::Pixels pixels{};
   Painter painter(pixels);
   const LineCase& line = kLines[state.range(0)];
   for (auto _ : state) {
@@ -43,7 +43,7 @@ BENCHMARK(BM_Line)->ArgName("case")->DenseRange(0, 2);
 
 // whole 0: the lower half of the ellipse, from 9 to 3 o'clock; whole 1: all of it.
 void BM_Arc(benchmark::State& state) {
-  console::link::Pixels pixels{};
+  console_link::Pixels pixels{};
   Painter painter(pixels);
   const int radius = static_cast<int>(state.range(0));
   const bool whole = state.range(1) != 0;
@@ -58,7 +58,7 @@ BENCHMARK(BM_Arc)->ArgNames({"radius", "whole"})->ArgsProduct({{20, 100}, {0, 1}
 
 // Forty characters from column 1: the row fills exactly.
 void BM_PrintRow(benchmark::State& state) {
-  console::link::Pixels pixels{};
+  console_link::Pixels pixels{};
   TextScreen text(pixels, {.beep = [] {}, .clear = [] {}});
   std::string row;
   for (char c = 'A'; row.size() < 40; c = c == 'Z' ? 'a' : static_cast<char>(c + 1)) row += c;

@@ -12,30 +12,32 @@
 
 namespace {
 
-constexpr console::link::KeyRecord kSpaceBar{' ', 57};
+constexpr console_link::KeyRecord kSpaceBar{' ', 57};
 
-class AnsweringDirector : public console::Director {
+class AnsweringDirector : public console::host::Director {
  public:
-  console::Decision OnStop(const console::Stop& stop, console::Console& console) override {
-    if (stop.kind == console::StopKind::Idle && console.KeysWaiting() == 0) console.Type(kSpaceBar);
-    return {console::GoOn::Now};
+  console::host::Decision OnStop(const console::host::Stop& stop,
+                                 console::host::StoppedProgram& console) override {
+    if (stop.kind == console::host::StopKind::Idle && console.KeysWaiting() == 0)
+      console.Type(kSpaceBar);
+    return {console::host::Next::AnswerNow};
   }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  console::VirtualClock clock({});
+  console::host::VirtualClock clock({});
   AnsweringDirector director;
-  auto backend = console::MakeHeadlessBackend();
-  console::Host host(*backend, clock, director, {});
+  auto backend = console::headless::MakeHeadlessBackend();
+  console::host::Host host(*backend, clock, director, {});
   host.HostThisProcess();
 
-  services::system::StartProgram();
-  services::screen::SetGraphicsMode();
+  services::StartProgram();
+  services::SetGraphicsMode();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  services::system::EndProgram();
+  services::EndProgram();
 }

@@ -33,7 +33,7 @@ BENCHMARK(BM_TitleScreen)->UseManualTime();
 
 // A pause of no ticks: one request to the console and its answer.
 void BM_ConsoleRoundTrip(benchmark::State& state) {
-  for (auto _ : state) services::screen::Pause(0);
+  for (auto _ : state) services::Pause(0);
 }
 BENCHMARK(BM_ConsoleRoundTrip);
 

@@ -29,8 +29,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "link/link.h"
-#include "link/protocol.h"
+#include "console_link/link.h"
+#include "console_link/protocol.h"
 
 namespace {
 
@@ -93,10 +93,10 @@ void Trace(std::int64_t when, const char* event, long first, long second = 0) {
 
 // The program's ends of the link the host hands it; none in the host, which
 // has no link in its environment.
-const console::link::Descriptors& ProgramLink() {
-  static console::link::Descriptors link;
+const console_link::Descriptors& ProgramLink() {
+  static console_link::Descriptors link;
   if (link.control < 0) {
-    if (auto found = console::link::Decode(std::getenv(console::link::kEnvironmentVariable)))
+    if (auto found = console_link::Decode(std::getenv(console_link::kEnvironmentVariable)))
       link = *found;
   }
   return link;
@@ -113,7 +113,7 @@ bool IsBlank(const void* pixels, int pitch, int rows) {
   const auto* bytes = static_cast<const std::uint8_t*>(pixels);
   for (int y = 0; y < rows; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(bytes + y * pitch);
-    for (int x = 0; x < console::link::kWidth; ++x)
+    for (int x = 0; x < console_link::kWidth; ++x)
       if ((row[x] & 0xFFFFFF) != 0) return false;
   }
   return true;
@@ -155,13 +155,13 @@ int execve(const char* path, char* const argv[], char* const envp[]) {
 
 ssize_t send(int fd, const void* buffer, size_t length, int flags) {
   static SendFunction real = Real<SendFunction>("send");
-  if (fd == ProgramLink().control && length == sizeof(console::link::RequestMessage)) {
+  if (fd == ProgramLink().control && length == sizeof(console_link::RequestMessage)) {
     int saved = errno;
-    const auto* message = static_cast<const console::link::RequestMessage*>(buffer);
+    const auto* message = static_cast<const console_link::RequestMessage*>(buffer);
     lastRequest = static_cast<int>(message->kind);
-    if (message->kind == console::link::Request::UnreadKeys)
+    if (message->kind == console_link::Request::UnreadKeys)
       keysRead -= static_cast<long>(message->value);
-    bool idle = message->kind == console::link::Request::Idle;
+    bool idle = message->kind == console_link::Request::Idle;
     quietReply = idle && waitingForKey;
     waitingForKey = idle;
     if (!quietReply) Trace(Now(), "request", lastRequest, static_cast<long>(message->value));
@@ -186,7 +186,7 @@ ssize_t read(int fd, void* buffer, size_t length) {
   ssize_t got = real(fd, buffer, length);
   if (got > 0 && fd == ProgramLink().keys) {
     waitingForKey = false;
-    keysRead += got / static_cast<long>(sizeof(console::link::KeyRecord));
+    keysRead += got / static_cast<long>(sizeof(console_link::KeyRecord));
   }
   return got;
 }
@@ -202,7 +202,7 @@ ssize_t write(int fd, const void* buffer, size_t length) {
 
 int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* area, const void* pixels, int pitch) {
   static UpdateTextureFunction real = RealSdl<UpdateTextureFunction>("SDL_UpdateTexture");
-  if (area == nullptr) lastPictureBlank = IsBlank(pixels, pitch, console::link::kHeight);
+  if (area == nullptr) lastPictureBlank = IsBlank(pixels, pitch, console_link::kHeight);
   return real(texture, area, pixels, pitch);
 }
 

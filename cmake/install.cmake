@@ -8,10 +8,11 @@ install(TARGETS launcher demo-module lessons-notice console-window
   RUNTIME DESTINATION ${LESSONS_PARTS_DIR} LIBRARY DESTINATION ${LESSONS_PARTS_DIR})
 install(DIRECTORY ${LESSONS_BUILD_PARTS}/demo DESTINATION ${LESSONS_PARTS_DIR})
 
-set(runtime_libraries services services_screen services_system lessons_font lessons_link)
+set(runtime_libraries services services_drawing services_files services_errors services_numbers font
+  console_link)
 install(TARGETS ${runtime_libraries} EXPORT lessons-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-foreach(folder link font services)
+foreach(folder console_link font services)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${PROJECT_NAME} FILES_MATCHING PATTERN "*.h")
 endforeach()
@@ -35,11 +36,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/lessons.desktop
 install(FILES ${LESSONS_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 install(FILES ${LESSONS_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# Installed under names of their own, beside other libraries.
+# Installed under the package's prefix, beside other libraries.
 foreach(library ${runtime_libraries})
-  string(REGEX REPLACE "^(lessons_|services_?)" "" short ${library})
-  if(short STREQUAL "")
-    set(short services)
-  endif()
-  set_target_properties(${library} PROPERTIES OUTPUT_NAME lessons-${short})
+  set_target_properties(${library} PROPERTIES OUTPUT_NAME lessons-${library})
 endforeach()

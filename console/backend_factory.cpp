@@ -10,12 +10,12 @@
 
 namespace console {
 
-BackendResult MakeBackend(BackendKind kind, terminal::FormChoice form) {
+host::BackendResult MakeBackend(BackendKind kind, terminal::FormChoice form) {
   switch (kind) {
     case BackendKind::Headless:
-      return MakeHeadlessBackend();
+      return headless::MakeHeadlessBackend();
     case BackendKind::Terminal:
-      return MakeTerminalBackend(form);
+      return console::MakeTerminalBackend(form);
     case BackendKind::Window:
       return MakeWindowBackend();
     case BackendKind::Default:
@@ -25,7 +25,7 @@ BackendResult MakeBackend(BackendKind kind, terminal::FormChoice form) {
   if (window) return window;
   // A window was wanted: say why there is none before showing the lessons elsewhere.
   if (HasGraphicalDisplay()) std::fprintf(stderr, "console: %s\n", window.error().c_str());
-  if (::isatty(STDOUT_FILENO)) return MakeTerminalBackend(form);
+  if (::isatty(STDOUT_FILENO)) return console::MakeTerminalBackend(form);
   return std::string(
       "there is no terminal and no graphical display to show the lessons on; "
       "try 'console --terminal' in a terminal, or 'console --headless'");

@@ -10,6 +10,6 @@ enum class BackendKind { Default, Headless, Terminal, Window };
 // The backend of that kind; the default is a window where a graphical display
 // can be opened, else the terminal where standard output is one. A kind asked
 // for by name, and the default where neither can run, fail with the reason.
-BackendResult MakeBackend(BackendKind kind, terminal::FormChoice form);
+host::BackendResult MakeBackend(BackendKind kind, terminal::FormChoice form);
 
 }  // namespace console

@@ -20,8 +20,8 @@
 
 namespace {
 
-using console::ExitStatus;
-using console::StatusCode;
+using console::host::ExitStatus;
+using console::host::StatusCode;
 
 // A closed standard stream would be the number of the next descriptor opened,
 // the link's among them, which the program's own standard streams then replace.
@@ -33,37 +33,38 @@ void OpenClosedStandardStreams() {
 
 int Usage(const std::string& error) {
   std::fprintf(stderr, "console: %s\nTry 'console --help'\n", error.c_str());
-  return StatusCode(ExitStatus::BadUsage);
+  return console::host::StatusCode(console::host::ExitStatus::BadUsage);
 }
 
-int Run(const console::Options& options, console::Backend& backend, console::Clock& clock,
-        console::Director& director) {
+int Run(const console::Options& options, console::host::Backend& backend,
+        console::host::Clock& clock, console::host::Director& director) {
   std::vector<char*> argv;
   for (const std::string& argument : options.program)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  console::Host host(backend, clock, director, {options.timeout});
+  console::host::Host host(backend, clock, director, {options.timeout});
   return host.RunProgram(argv.data());
 }
 
 int RunHeadless(const console::Options& options) {
   std::string text;
   if (options.script) {
-    auto read = console::ReadScriptFile(*options.script);
+    auto read = console::headless::ReadScriptFile(*options.script);
     if (!read) {
       std::fprintf(stderr, "console: %s\n", read.error().message.c_str());
-      return StatusCode(ExitStatus::BadUsage);
+      return console::host::StatusCode(console::host::ExitStatus::BadUsage);
     }
     text = std::move(*read);
   }
-  auto parsed = console::ParseScript(text);
-  if (auto* error = std::get_if<console::ScriptError>(&parsed)) {
+  auto parsed = console::headless::ParseScript(text);
+  if (auto* error = std::get_if<console::headless::ScriptError>(&parsed)) {
     std::fprintf(stderr, "console: script line %d: %s\n", error->line, error->message.c_str());
-    return StatusCode(ExitStatus::BadUsage);
+    return console::host::StatusCode(console::host::ExitStatus::BadUsage);
   }
-  console::VirtualClock clock(options.start);
-  console::ScriptDirector director(std::get<console::Script>(std::move(parsed)), clock);
-  auto backend = console::MakeHeadlessBackend();
+  console::host::VirtualClock clock(options.start);
+  console::headless::ScriptDirector director(std::get<console::headless::Script>(std::move(parsed)),
+                                             clock);
+  auto backend = console::headless::MakeHeadlessBackend();
   return Run(options, *backend, clock, director);
 }
 
@@ -73,7 +74,7 @@ int RunWeb(const console::Options& options) {
   if (program.find('/') != std::string::npos && ::access(program.c_str(), X_OK) != 0) {
     int error = errno;
     std::fprintf(stderr, "console: cannot run %s: %s\n", program.c_str(), std::strerror(error));
-    return StatusCode(console::ExecFailureStatus(error));
+    return console::host::StatusCode(console::host::ExecFailureStatus(error));
   }
   std::error_code folderError, tempError;
   std::filesystem::path lessons = std::filesystem::current_path(folderError);
@@ -81,7 +82,7 @@ int RunWeb(const console::Options& options) {
   if (folderError || tempError) {
     std::fprintf(stderr, "console: %s\n",
                  (folderError ? folderError : tempError).message().c_str());
-    return StatusCode(ExitStatus::Failed);
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
   // Each run starts in a folder of its own, so a path is taken from the lesson
   // folder here; a bare name is looked up in PATH as it is.
@@ -107,20 +108,20 @@ int main(int argc, char** argv) {
   const auto& options = std::get<console::Options>(parsed);
   if (options.help) {
     std::fputs(console::kUsage, stdout);
-    return StatusCode(ExitStatus::Done);
+    return console::host::StatusCode(console::host::ExitStatus::Done);
   }
   if (options.version) {
     std::puts("console " LESSONS_VERSION);
-    return StatusCode(ExitStatus::Done);
+    return console::host::StatusCode(console::host::ExitStatus::Done);
   }
   if (options.web) return RunWeb(options);
   if (options.backend == console::BackendKind::Headless) return RunHeadless(options);
   auto backend = console::MakeBackend(options.backend, options.form);
   if (!backend) {
     std::fprintf(stderr, "console: %s\n", backend.error().c_str());
-    return StatusCode(ExitStatus::Failed);
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
-  console::RealClock clock;
-  console::RealtimeDirector director;
+  console::host::RealClock clock;
+  console::host::RealtimeDirector director;
   return Run(options, **backend, clock, director);
 }

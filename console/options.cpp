@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "link/protocol.h"
+#include "console_link/protocol.h"
 
 namespace console {
 namespace {
@@ -135,13 +135,13 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
       headlessOnly = true;
     } else if (argument == "--date") {
       auto date = value();
-      if (!date || !ParseDate(*date, options.start.date))
+      if (!date || !console::host::ParseDate(*date, options.start.date))
         return "--date needs a date as YYYY-MM-DD";
       headlessOnly = true;
     } else if (argument == "--ticks") {
       auto ticks = value();
       if (!ticks || !ParseNumber(*ticks, options.start.ticks) ||
-          options.start.ticks >= link::kTicksPerDay)
+          options.start.ticks >= console_link::kTicksPerDay)
         return "--ticks needs a tick count from 0 to 1573039";
       headlessOnly = true;
     } else if (argument == "--form") {

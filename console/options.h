@@ -16,7 +16,7 @@ namespace console {
 struct Options {
   BackendKind backend = BackendKind::Default;
   std::optional<std::string> script;
-  ClockReading start;
+  host::DateAndTicks start;
   std::optional<std::chrono::seconds> timeout;
   terminal::FormChoice form = terminal::FormChoice::Auto;  // of the terminal
   std::optional<web::ListenAddress> web;                   // serve the lessons to web browsers

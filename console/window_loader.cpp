@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "console/host/backend_module.h"
-#include "link/places.h"
+#include "console_link/install_paths.h"
 
 namespace console {
 
@@ -18,11 +18,12 @@ bool HasGraphicalDisplay() {
   return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-BackendResult MakeWindowBackend() {
+host::BackendResult MakeWindowBackend() {
   if (!HasGraphicalDisplay())
     return std::string("no graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set");
   const std::filesystem::path module =
-      (link::OwnFile().parent_path() / link::PartsFromPrograms() / kWindowModuleFile)
+      (console_link::OwnFile().parent_path() / console_link::PartsFromPrograms() /
+       console::host::kWindowModuleFile)
           .lexically_normal();
   std::error_code error;
   if (!std::filesystem::exists(module, error))
@@ -30,8 +31,8 @@ BackendResult MakeWindowBackend() {
   // Never unloaded: the backend's code must outlive it.
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return std::string("cannot load the window backend: ") + ::dlerror();
-  auto make =
-      reinterpret_cast<decltype(&MakeWindowBackendInModule)>(::dlsym(handle, kWindowModuleEntry));
+  auto make = reinterpret_cast<decltype(&MakeWindowBackendInModule)>(
+      ::dlsym(handle, console::host::kWindowModuleEntry));
   if (make == nullptr) return "the window backend is not in " + module.string();
   return make();
 }

@@ -8,6 +8,6 @@ namespace console {
 bool HasGraphicalDisplay();
 
 // Loads the window module and opens a window, where a graphical display can be opened.
-BackendResult MakeWindowBackend();
+host::BackendResult MakeWindowBackend();
 
 }  // namespace console

@@ -11,7 +11,7 @@
 
 namespace {
 
-void CheckKeys(const std::vector<console::link::KeyRecord>& keys) {
+void CheckKeys(const std::vector<console_link::KeyRecord>& keys) {
   // A key record holds a character code or a scan code, never both, never neither.
   for (auto key : keys) FUZZ_CHECK((key.code == 0) != (key.scan == 0));
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
-#include "services/system/module_check.h"
+#include "services/files/module_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   int fd = ::memfd_create("module", MFD_CLOEXEC);
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(wrote > 0);
     done += static_cast<std::size_t>(wrote);
   }
-  auto error = services::system::CheckModuleContents(fd);
+  auto error = services::files::CheckModuleContents(fd);
   ::close(fd);
   // Only the errors a file's contents can cause.
   using namespace services::system;

@@ -9,13 +9,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto parsed = console::ParseScript(text);
-  if (auto* error = std::get_if<console::ScriptError>(&parsed)) {
+  auto parsed = console::headless::ParseScript(text);
+  if (auto* error = std::get_if<console::headless::ScriptError>(&parsed)) {
     FUZZ_CHECK(error->line >= 1 && !error->message.empty());
     return 0;
   }
   int previous = 0;
-  for (const auto& line : std::get<console::Script>(parsed)) {
+  for (const auto& line : std::get<console::headless::Script>(parsed)) {
     FUZZ_CHECK(line.number > previous);
     previous = line.number;
   }

@@ -60,29 +60,29 @@ constexpr Paragraph kPackage{12, 1, kPackageLines};
 constexpr double kPackagePause = 1.0;
 
 void PrintParagraph(const Paragraph& paragraph) {
-  services::screen::SetTextPosition(paragraph.row, paragraph.column);
+  services::SetTextPosition(paragraph.row, paragraph.column);
   for (const std::string_view line : paragraph.lines) {
-    services::screen::PrintLine(line);
+    services::PrintLine(line);
   }
 }
 
 void ShowFirstPage() {
-  services::screen::ClearScreen();
+  services::ClearScreen();
   PrintPlaced(kSeriesName);
   PrintPlaced(kSeriesNameUnderline);
   PrintParagraph(kPurpose);
-  services::screen::Pause(kPurposePause);
+  services::Pause(kPurposePause);
   PrintParagraph(kImportance);
-  services::screen::Pause(kImportancePause);
+  services::Pause(kImportancePause);
   WaitForSpaceBar();
 }
 
 void ShowSecondPage() {
-  services::screen::ClearScreen();
+  services::ClearScreen();
   PrintParagraph(kNeglect);
-  services::screen::Pause(kNeglectPause);
+  services::Pause(kNeglectPause);
   PrintParagraph(kPackage);
-  services::screen::Pause(kPackagePause);
+  services::Pause(kPackagePause);
   WaitForSpaceBar();
 }
 

@@ -40,16 +40,16 @@ unsigned char Code(char character) {
 }
 
 void ShowMenu() {
-  services::screen::ClearScreen();
+  services::ClearScreen();
   for (const std::string_view line : kMenuLines) {
-    services::screen::PrintLine(line);
+    services::PrintLine(line);
   }
 }
 
 // Each polled key is normalised once and replaces the previous one.
 void ReadChoice(std::string& choice) {
   while (!IsMenuChoice(choice)) {
-    choice = services::screen::PollKey();
+    choice = services::PollKey();
     choice = NormaliseMenuKey(choice);
   }
 }
@@ -85,12 +85,12 @@ void HandOverOnInspectionKey(std::string_view choice) {
 }
 
 void EchoChoice(std::string_view choice) {
-  services::screen::PrintLine(choice);
+  services::PrintLine(choice);
 }
 
 void EndOnFinish(std::string_view choice) {
   if (choice == kFinishChoice) {
-    services::system::EndProgram();
+    services::EndProgram();
   }
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "console_link/record_file.h"
 #include "launcher/decisions.h"
 #include "launcher/steps.h"
-#include "link/record_file.h"
 #include "services/system.h"
 
 namespace launcher {
@@ -54,17 +54,17 @@ void WriteLessonRecord(std::string_view choice, std::string_view studentName,
                        std::int16_t& topicIndex, std::string& topicName) {
   topicIndex = static_cast<std::int16_t>(static_cast<unsigned char>(choice[0]) - kLessonCodeBase);
   topicName = LookUpTopic(topicIndex).value();
-  services::system::OpenForOutput(console::link::kLessonRecordFile, kRecordFile);
-  services::system::WriteString(kRecordFile, studentName);
-  services::system::WriteSeparator(kRecordFile);
-  const services::system::ClockReading now = services::system::ReadClock();
-  services::system::WriteString(kRecordFile, now.date);
-  services::system::WriteSeparator(kRecordFile);
-  services::system::WriteString(kRecordFile, topicName);
-  services::system::WriteSeparator(kRecordFile);
-  services::system::WriteNumber(kRecordFile, now.seconds);
-  services::system::EndRecord(kRecordFile);
-  services::system::Close(kRecordFile);
+  services::OpenForOutput(console_link::kLessonRecordFile, kRecordFile);
+  services::WriteString(kRecordFile, studentName);
+  services::WriteSeparator(kRecordFile);
+  const services::DateAndSeconds now = services::ReadClock();
+  services::WriteString(kRecordFile, now.date);
+  services::WriteSeparator(kRecordFile);
+  services::WriteString(kRecordFile, topicName);
+  services::WriteSeparator(kRecordFile);
+  services::WriteNumber(kRecordFile, now.seconds);
+  services::EndRecord(kRecordFile);
+  services::Close(kRecordFile);
 }
 
 }  // namespace launcher

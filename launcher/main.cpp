@@ -2,6 +2,6 @@
 #include "services/system.h"
 
 int main() {
-  services::system::StartProgram();
+  services::StartProgram();
   launcher::RunLauncher();
 }

@@ -26,14 +26,14 @@ constexpr std::string_view kInspectionModuleFile = "WODRINE.KVX";
 }  // namespace
 
 void LaunchInspectionModule() {
-  services::system::HandOver(kInspectionModuleFile);
+  services::HandOver(kInspectionModuleFile);
 }
 
 // The hand-over replaces the program, so the first match is the last thing it does.
 void LaunchLessonModule(std::string_view choice) {
   for (const LessonModule& module : ModuleTable) {
     if (choice == module.choice) {
-      services::system::HandOver(module.fileName);
+      services::HandOver(module.fileName);
     }
   }
 }

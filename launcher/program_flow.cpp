@@ -19,8 +19,8 @@ struct RunVariables {
 
 void RunLauncher() {
   RunVariables run;
-  services::screen::SetGraphicsMode();
-  services::screen::ClearScreen();
+  services::SetGraphicsMode();
+  services::ClearScreen();
   ShowTitleScreen();
   ShowIntroPages();
   SelectLesson(run.choice);

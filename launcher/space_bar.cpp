@@ -6,8 +6,8 @@
 namespace launcher {
 namespace {
 
-using services::screen::Colour;
-using services::screen::Point;
+using services::Colour;
+using services::Point;
 
 // The box behind the prompt; the prompt's cells leave a rim of it showing.
 struct Box {
@@ -20,20 +20,20 @@ constexpr PlacedText kPrompt{22, 29, "Press S-Bar"};
 constexpr std::string_view kSpaceBar = " ";
 
 void ShowPrompt() {
-  services::screen::FilledBox(PromptBox.corner, PromptBox.opposite, PromptBox.colour);
+  services::FilledBox(PromptBox.corner, PromptBox.opposite, PromptBox.colour);
   PrintPlaced(kPrompt);
 }
 
 // Extended keys are two characters long, so none of them equals the space.
 void AwaitSpaceBar() {
-  while (services::screen::PollKey() != kSpaceBar) {
+  while (services::PollKey() != kSpaceBar) {
   }
 }
 
 }  // namespace
 
 void DrainKeyboard() {
-  while (!services::screen::PollKey().empty()) {
+  while (!services::PollKey().empty()) {
   }
 }
 

@@ -40,8 +40,8 @@ struct PlacedText {
 };
 
 inline void PrintPlaced(const PlacedText& placed) {
-  services::screen::SetTextPosition(placed.row, placed.column);
-  services::screen::PrintLine(placed.text);
+  services::SetTextPosition(placed.row, placed.column);
+  services::PrintLine(placed.text);
 }
 
 }  // namespace launcher

@@ -13,9 +13,9 @@ constexpr std::string_view kBlankLine = "";
 constexpr std::string_view kNamePrompt = "What is your name ";
 
 void AskForName() {
-  services::screen::ClearScreen();
-  services::screen::PrintLine(kNameHeading);
-  services::screen::PrintLine(kBlankLine);
+  services::ClearScreen();
+  services::PrintLine(kNameHeading);
+  services::PrintLine(kBlankLine);
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ void AskForName() {
 void EnterStudentName(std::string& studentName) {
   while (!IsLongEnoughName(studentName)) {
     AskForName();
-    studentName = NameField(services::screen::InputLine(kNamePrompt));
+    studentName = NameField(services::InputLine(kNamePrompt));
   }
   studentName = KeptName(studentName);
 }

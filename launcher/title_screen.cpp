@@ -7,8 +7,8 @@
 namespace launcher {
 namespace {
 
-using services::screen::Colour;
-using services::screen::Point;
+using services::Colour;
+using services::Point;
 
 // The flask's outline: two sides and the top edge, closed by the lower half of an ellipse.
 constexpr Colour kOutlineColour = Colour::White;
@@ -53,23 +53,23 @@ constexpr double kSeriesLinePause = 1.0;
 constexpr PlacedText kSeriesLine{5, 10, "Series: Korvalindemaxion"};
 
 void DrawFlaskOutline() {
-  services::screen::Line(kFlaskTopLeft, kFlaskFootLeft, kOutlineColour);
-  services::screen::Line(kFlaskTopLeft, kFlaskTopRight, kOutlineColour);
-  services::screen::LineFromPen(kFlaskFootRight, kOutlineColour);
-  services::screen::Arc(kBowlCentre, kBowlRadius, kOutlineColour, kBowlStartAngle, kBowlEndAngle);
+  services::Line(kFlaskTopLeft, kFlaskFootLeft, kOutlineColour);
+  services::Line(kFlaskTopLeft, kFlaskTopRight, kOutlineColour);
+  services::LineFromPen(kFlaskFootRight, kOutlineColour);
+  services::Arc(kBowlCentre, kBowlRadius, kOutlineColour, kBowlStartAngle, kBowlEndAngle);
 }
 
 void DrawFlaskStrokes() {
   for (const Stroke& stroke : kFlaskStrokes) {
-    services::screen::Line(stroke.from, stroke.to, stroke.colour);
+    services::Line(stroke.from, stroke.to, stroke.colour);
   }
 }
 
 // The first segment joins the first two vertices; each further one starts at the pen.
 void DrawPolyline(std::span<const Point> vertices, Colour colour) {
-  services::screen::Line(vertices[0], vertices[1], colour);
+  services::Line(vertices[0], vertices[1], colour);
   for (const Point vertex : vertices.subspan(2)) {
-    services::screen::LineFromPen(vertex, colour);
+    services::LineFromPen(vertex, colour);
   }
 }
 
@@ -84,7 +84,7 @@ void DrawMonogram() {
 void DrawFlaskLogo() {
   DrawFlaskOutline();
   DrawFlaskStrokes();
-  services::screen::Pause(kMonogramPause);
+  services::Pause(kMonogramPause);
   DrawMonogram();
 }
 
@@ -92,7 +92,7 @@ void ShowTitleScreen() {
   DrawFlaskLogo();
   PrintPlaced(kPublisherLine);
   PrintPlaced(kTagline);
-  services::screen::Pause(kSeriesLinePause);
+  services::Pause(kSeriesLinePause);
   PrintPlaced(kSeriesLine);
   WaitForSpaceBar();
 }

@@ -12,7 +12,7 @@ std::string_view Trimmed(std::string_view text) {
 }  // namespace
 
 // Hand-written: one key in a line-based file needs no configuration library.
-console::link::Result<std::optional<std::string>, ConfigError> ParseConfig(std::string_view text) {
+console_link::Result<std::optional<std::string>, ConfigError> ParseConfig(std::string_view text) {
   std::optional<std::string> shared;
   int number = 0;
   while (!text.empty()) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/system_error.h"
+#include "console_link/system_error.h"
 
 namespace lessons {
 
@@ -16,6 +16,6 @@ struct ConfigError {
 // A configuration file holds lines "shared = FOLDER", blank lines and comments
 // starting with "#". The folder its last such line names, none where no line
 // names one, or the first line that is not of this form.
-console::link::Result<std::optional<std::string>, ConfigError> ParseConfig(std::string_view text);
+console_link::Result<std::optional<std::string>, ConfigError> ParseConfig(std::string_view text);
 
 }  // namespace lessons

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "console_link/install_paths.h"
 #include "lessons/options.h"
 #include "lessons/shared_folder.h"
 #include "lessons/student_folder.h"
-#include "link/places.h"
 
 namespace {
 
@@ -79,9 +79,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const std::filesystem::path programs = console::link::OwnFile().parent_path();
+  const std::filesystem::path programs = console_link::OwnFile().parent_path();
   const std::filesystem::path parts =
-      (programs / console::link::PartsFromPrograms()).lexically_normal();
+      (programs / console_link::PartsFromPrograms()).lexically_normal();
   const std::filesystem::path console = programs / "console";
   // Started from the desktop, nobody reads stderr: a failure is shown on the
   // lessons' screen as well.
@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
                 " is missing");
   if (::fchdir(refreshed->folder) != 0)
     return failure("cannot enter " + student->string() + ": " +
-                   console::link::SystemError::Last("fchdir").Text());
+                   console_link::SystemError::Last("fchdir").Text());
   StartUnderConsole(console, options, {launcher.string()});
   return Fail("cannot start " + console.string() + ": " +
-              console::link::SystemError::Last("execv").Text());
+              console_link::SystemError::Last("execv").Text());
 }

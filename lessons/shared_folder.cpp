@@ -40,7 +40,7 @@ std::vector<std::filesystem::path> ConfigFiles(const Environment& environment) {
   return files;
 }
 
-console::link::Result<SharedFolder, std::string> ChooseSharedFolder(
+console_link::Result<SharedFolder, std::string> ChooseSharedFolder(
     const Options& options, const Environment& environment, const std::filesystem::path& demo,
     const ReadFile& read) {
   if (options.shared) return SharedFolder{Absolute(*options.shared), "--shared"};

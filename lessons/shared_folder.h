@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console_link/system_error.h"
 #include "lessons/options.h"
-#include "link/system_error.h"
 
 namespace lessons {
 
@@ -36,7 +36,7 @@ using ReadFile = std::function<std::optional<std::string>(const std::filesystem:
 // From the option, else the environment variable, else the first
 // configuration file that names one, else the demo lessons. A bad
 // configuration file is an error that names the file and the line.
-console::link::Result<SharedFolder, std::string> ChooseSharedFolder(
+console_link::Result<SharedFolder, std::string> ChooseSharedFolder(
     const Options& options, const Environment& environment, const std::filesystem::path& demo,
     const ReadFile& read);
 

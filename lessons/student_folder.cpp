@@ -12,8 +12,8 @@ namespace {
 
 constexpr const char* kFolderName = "lessons";
 
-using console::link::Result;
-using console::link::SystemError;
+using console_link::Result;
+using console_link::SystemError;
 
 std::string Failure(const std::string& what, const std::filesystem::path& path,
                     const SystemError& error) {
@@ -73,7 +73,7 @@ std::optional<std::filesystem::path> StudentFolder(const Environment& environmen
   return std::nullopt;
 }
 
-console::link::Result<Refreshed, std::string> RefreshStudentFolder(
+console_link::Result<Refreshed, std::string> RefreshStudentFolder(
     const std::filesystem::path& student, const SharedFolder& shared) {
   std::error_code error;
   if (!std::filesystem::is_directory(shared.folder, error))

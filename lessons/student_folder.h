@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "console_link/system_error.h"
 #include "lessons/module_files.h"
 #include "lessons/shared_folder.h"
-#include "link/system_error.h"
 
 namespace lessons {
 
@@ -27,7 +27,7 @@ struct Refreshed {
 // shared folder holds. A link of a module file the shared folder no longer
 // holds is removed; the lesson record and everything else stay. The error
 // names what is missing or what failed.
-console::link::Result<Refreshed, std::string> RefreshStudentFolder(
+console_link::Result<Refreshed, std::string> RefreshStudentFolder(
     const std::filesystem::path& student, const SharedFolder& shared);
 
 }  // namespace lessons

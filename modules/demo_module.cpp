@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/record_file.h"
+#include "console_link/record_file.h"
 #include "services/screen.h"
 #include "services/system.h"
 
@@ -18,8 +18,7 @@ constexpr char kCarriageReturn = '\r';
 // Takes every key already waiting, before anything is drawn.
 std::vector<std::string> CollectWaitingKeys() {
   std::vector<std::string> keys;
-  for (std::string key = services::screen::PollKey(); !key.empty();
-       key = services::screen::PollKey()) {
+  for (std::string key = services::PollKey(); !key.empty(); key = services::PollKey()) {
     keys.push_back(key);
   }
   return keys;
@@ -52,7 +51,7 @@ std::string ReadableKeys(const std::vector<std::string>& keys) {
 }
 
 std::string RecordLine() {
-  std::ifstream file{std::string(console::link::kLessonRecordFile), std::ios::binary};
+  std::ifstream file{std::string(console_link::kLessonRecordFile), std::ios::binary};
   std::string line;
   if (!std::getline(file, line)) {
     return std::string(kNoRecord);
@@ -64,19 +63,19 @@ std::string RecordLine() {
 }
 
 void AwaitKey() {
-  while (services::screen::PollKey().empty()) {
+  while (services::PollKey().empty()) {
   }
 }
 
 }  // namespace
 
 int main(int, char** argv) {
-  services::system::StartProgram();
+  services::StartProgram();
   const std::vector<std::string> keys = CollectWaitingKeys();
-  services::screen::SetGraphicsMode();
-  services::screen::PrintLine(std::filesystem::path(argv[0]).filename().string());
-  services::screen::PrintLine(Readable(RecordLine()));
-  services::screen::PrintLine("Keys: " + ReadableKeys(keys));
+  services::SetGraphicsMode();
+  services::PrintLine(std::filesystem::path(argv[0]).filename().string());
+  services::PrintLine(Readable(RecordLine()));
+  services::PrintLine("Keys: " + ReadableKeys(keys));
   AwaitKey();
-  services::system::EndProgram();
+  services::EndProgram();
 }

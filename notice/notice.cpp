@@ -4,25 +4,25 @@
 #include <sstream>
 #include <string>
 
-#include "link/text_grid.h"
+#include "console_link/text_grid.h"
 #include "services/screen.h"
 #include "services/system.h"
 
 int main(int argc, char** argv) {
   constexpr int kFailed = 1;
-  services::system::StartProgram();
-  services::screen::SetGraphicsMode();
+  services::StartProgram();
+  services::SetGraphicsMode();
   // The words of the arguments, each printed with its space: the screen starts
   // a text that does not fit on the rest of the row on a new row, so rows break
   // between words, and a blank cell follows the last word of each row.
   for (int text = 1; text < argc; ++text) {
     std::istringstream words(argv[text]);
-    for (std::string word; words >> word;) services::screen::Print(word + ' ');
+    for (std::string word; words >> word;) services::Print(word + ' ');
   }
   // On the bottom row, which does not scroll, however long the text is.
-  services::screen::SetTextPosition(console::link::kTextRows, 1);
-  services::screen::Print("Press a key to close.");
-  while (services::screen::PollKey().empty()) {
+  services::SetTextPosition(console_link::kTextRows, 1);
+  services::Print("Press a key to close.");
+  while (services::PollKey().empty()) {
   }
   return kFailed;
 }

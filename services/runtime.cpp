@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "link/places.h"
-#include "services/system/error_report.h"
+#include "console_link/install_paths.h"
+#include "services/errors/error_report.h"
 
 namespace services {
 namespace {
@@ -23,9 +23,10 @@ std::unique_ptr<Runtime> current;
 // it or in the programs' folder of the installation it lies in, which starts
 // the program again with a link.
 [[noreturn]] void StartUnderConsole() {
-  std::string program = link::OwnFile().string();
-  const std::filesystem::path own = link::OwnFile().parent_path();
-  const std::filesystem::path installed = (own / link::ProgramsFromParts()).lexically_normal();
+  std::string program = console_link::OwnFile().string();
+  const std::filesystem::path own = console_link::OwnFile().parent_path();
+  const std::filesystem::path installed =
+      (own / console_link::ProgramsFromParts()).lexically_normal();
   for (const std::filesystem::path& console : {own / "console", installed / "console"}) {
     char* argv[] = {const_cast<char*>("console"), program.data(), nullptr};
     if (!program.empty() && ::access(console.c_str(), X_OK) == 0) ::execv(console.c_str(), argv);
@@ -44,23 +45,23 @@ std::unique_ptr<Runtime> current;
 
 }  // namespace
 
-Runtime::Runtime(link::Descriptors link, link::VideoMemory* video)
+Runtime::Runtime(console_link::Descriptors link, console_link::VideoMemory* video)
     : link_(link),
       video_(video),
       painter_(video->pixels),
-      text_(video->pixels, {.beep = [this] { Call(link::Request::Beep); },
+      text_(video->pixels, {.beep = [this] { Call(console_link::Request::Beep); },
                             .clear = [this] { painter_.Clear(); }}) {}
 
 void Runtime::Start() {
-  if (std::getenv(link::kEnvironmentVariable) == nullptr) StartUnderConsole();
-  auto link = link::Decode(std::getenv(link::kEnvironmentVariable));
-  auto video = link ? link::MapVideoMemory(link->video) : link::SystemError{};
+  if (std::getenv(console_link::kEnvironmentVariable) == nullptr) StartUnderConsole();
+  auto link = console_link::Decode(std::getenv(console_link::kEnvironmentVariable));
+  auto video = link ? console_link::MapVideoMemory(link->video) : console_link::SystemError{};
   if (!link || !video) {
-    std::fprintf(stderr, "%s names no usable console\n", link::kEnvironmentVariable);
+    std::fprintf(stderr, "%s names no usable console\n", console_link::kEnvironmentVariable);
     std::exit(1);
   }
   current.reset(new Runtime(*link, *video));
-  current->Call(link::Request::Attach, 0, program_invocation_short_name);
+  current->Call(console_link::Request::Attach, 0, program_invocation_short_name);
 }
 
 Runtime& Runtime::Get() {
@@ -76,11 +77,11 @@ void Runtime::Changed() {
   video_->changes.fetch_add(1, std::memory_order_release);
 }
 
-link::Reply Runtime::Call(link::Request request, std::uint32_t value, std::string_view text,
-                          std::string_view sentence) {
-  if (request != link::Request::Idle) lastPollEmpty_ = false;
-  if (request == link::Request::ReadClock) clockReadSinceKey_ = true;
-  link::RequestMessage message;
+console_link::Reply Runtime::Call(console_link::Request request, std::uint32_t value,
+                                  std::string_view text, std::string_view sentence) {
+  if (request != console_link::Request::Idle) lastPollEmpty_ = false;
+  if (request == console_link::Request::ReadClock) clockReadSinceKey_ = true;
+  console_link::RequestMessage message;
   message.kind = request;
   message.value = value;
   message.sentAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -88,8 +89,8 @@ link::Reply Runtime::Call(link::Request request, std::uint32_t value, std::strin
                        .count();
   text.copy(message.text.data(), message.text.size() - 1);
   sentence.copy(message.sentence.data(), message.sentence.size() - 1);
-  link::Reply reply;
-  if (!link::Call(link_.control, message, reply)) ConsoleGone();
+  console_link::Reply reply;
+  if (!console_link::Call(link_.control, message, reply)) ConsoleGone();
   return reply;
 }
 
@@ -110,26 +111,27 @@ std::size_t Runtime::ReadKeyBlock() {
     if (got > 0) keyEnd_ += static_cast<std::size_t>(got);
     if (got > 0 || !held) break;
     // The pipe had no room for them: the host moves them in and answers at once.
-    Call(link::Request::Idle, link::kIdleForKey);
+    Call(console_link::Request::Idle, console_link::kIdleForKey);
   }
   return keyEnd_ - keyFirst_;
 }
 
 std::optional<std::string> Runtime::ReadKey() {
-  if (keyEnd_ - keyFirst_ < sizeof(link::KeyRecord) && ReadKeyBlock() < sizeof(link::KeyRecord))
+  if (keyEnd_ - keyFirst_ < sizeof(console_link::KeyRecord) &&
+      ReadKeyBlock() < sizeof(console_link::KeyRecord))
     return std::nullopt;
   std::uint8_t code = keyBytes_[keyFirst_], scan = keyBytes_[keyFirst_ + 1];
-  keyFirst_ += sizeof(link::KeyRecord);
+  keyFirst_ += sizeof(console_link::KeyRecord);
   if (code != 0) return std::string(1, static_cast<char>(code));
   return std::string{'\0', static_cast<char>(scan)};
 }
 
 void Runtime::ReturnUnreadKeys() {
-  std::size_t count = (keyEnd_ - keyFirst_) / sizeof(link::KeyRecord);
+  std::size_t count = (keyEnd_ - keyFirst_) / sizeof(console_link::KeyRecord);
   if (count == 0) return;
   std::string_view records(reinterpret_cast<const char*>(keyBytes_.data() + keyFirst_),
-                           count * sizeof(link::KeyRecord));
-  Call(link::Request::UnreadKeys, static_cast<std::uint32_t>(count), records);
+                           count * sizeof(console_link::KeyRecord));
+  Call(console_link::Request::UnreadKeys, static_cast<std::uint32_t>(count), records);
   keyFirst_ = keyEnd_ = 0;
 }
 
@@ -138,28 +140,30 @@ std::string Runtime::PollKey() {
   // empty keyboard again waits for the host's next key, or also its next tick
   // when the program may be watching the time.
   if (lastPollEmpty_)
-    Call(link::Request::Idle, clockReadSinceKey_ ? link::kIdleForKeyOrTick : link::kIdleForKey);
+    Call(console_link::Request::Idle,
+         clockReadSinceKey_ ? console_link::kIdleForKeyOrTick : console_link::kIdleForKey);
   auto key = ReadKey();
   lastPollEmpty_ = !key;
   if (key) clockReadSinceKey_ = false;
   return key.value_or(std::string{});
 }
 
-void Runtime::Fail(system::ErrorNumber error, std::source_location where, system::FailedStep step,
-                   std::string_view file) {
+void Runtime::Fail(services::errors::ErrorNumber error, std::source_location where,
+                   services::errors::FailedStep step, std::string_view file) {
   // A file left half written keeps its old contents.
   files_.DiscardAll();
   if (text_.column() != 1) text_.EndOfLine();
-  std::string report = system::ErrorReportText(error, static_cast<int>(where.line()));
+  std::string report = services::errors::ErrorReportText(error, static_cast<int>(where.line()));
   text_.Print(report);
   Changed();
-  End(system::ExitStatusFor(error), report, system::FailureSentence(error, step, file));
+  End(services::errors::ExitStatusFor(error), report,
+      services::errors::FailureSentence(error, step, file));
 }
 
 void Runtime::End(int status, std::string_view report, std::string_view sentence) {
   files_.CloseAll();
   std::fflush(nullptr);
-  Call(link::Request::End, static_cast<std::uint32_t>(status), report, sentence);
+  Call(console_link::Request::End, static_cast<std::uint32_t>(status), report, sentence);
   std::exit(status);
 }
 

@@ -2,12 +2,12 @@
 
 #include <numbers>
 
+#include "services/drawing/line_input.h"
+#include "services/errors/error_numbers.h"
+#include "services/numbers/pause_ticks.h"
 #include "services/runtime.h"
-#include "services/screen/line_input.h"
-#include "services/screen/pause_ticks.h"
-#include "services/system/error_numbers.h"
 
-namespace services::screen {
+namespace services {
 namespace {
 
 Runtime& Run() {
@@ -21,16 +21,17 @@ void ClearAndHome() {
 }
 
 // Ends the program with the host's error number when the request failed.
-void Check(const link::Reply& reply, Where where,
-           system::FailedStep step = system::FailedStep::Operation) {
-  if (reply.status != link::Status::Done)
-    Run().Fail(system::ErrorNumber(static_cast<int>(reply.status)), where, step);
+void Check(const console_link::Reply& reply, Where where,
+           services::errors::FailedStep step = services::errors::FailedStep::Operation) {
+  if (reply.status != console_link::Status::Done)
+    Run().Fail(services::errors::ErrorNumber(static_cast<int>(reply.status)), where, step);
 }
 
 }  // namespace
 
 void SetGraphicsMode(Where where) {
-  Check(Run().Call(link::Request::GraphicsMode), where, system::FailedStep::GraphicsMode);
+  Check(Run().Call(console_link::Request::GraphicsMode), where,
+        services::errors::FailedStep::GraphicsMode);
   ClearAndHome();
 }
 
@@ -38,31 +39,33 @@ void ClearScreen() {
   ClearAndHome();
 }
 
-void Line(Point from, Point to, Colour colour) {
+void Line(drawing::Point from, drawing::Point to, drawing::Colour colour) {
   Run().painter().Line(from, to, colour);
   Run().Changed();
 }
 
-void LineFromPen(Point to, Colour colour) {
+void LineFromPen(drawing::Point to, drawing::Colour colour) {
   Run().painter().LineFromPen(to, colour);
   Run().Changed();
 }
 
-void FilledBox(Point corner, Point opposite, Colour colour) {
+void FilledBox(drawing::Point corner, drawing::Point opposite, drawing::Colour colour) {
   Run().painter().FilledBox(corner, opposite, colour);
   Run().Changed();
 }
 
-void Arc(Point centre, int radius, Colour colour, double startAngle, double endAngle, Where where) {
+void Arc(drawing::Point centre, int radius, drawing::Colour colour, double startAngle,
+         double endAngle, Where where) {
   constexpr double kFullTurn = 2 * std::numbers::pi;
   auto valid = [](double angle) { return angle >= 0 && angle <= kFullTurn; };
-  if (!valid(startAngle) || !valid(endAngle) || radius < 0) Run().Fail(system::kBadArgument, where);
+  if (!valid(startAngle) || !valid(endAngle) || radius < 0)
+    Run().Fail(services::errors::kBadArgument, where);
   Run().painter().Arc(centre, radius, colour, startAngle, endAngle);
   Run().Changed();
 }
 
 void SetTextPosition(int row, int column, Where where) {
-  if (!Run().text().SetPosition(row, column)) Run().Fail(system::kBadArgument, where);
+  if (!Run().text().SetPosition(row, column)) Run().Fail(services::errors::kBadArgument, where);
 }
 
 void Print(std::string_view text) {
@@ -81,7 +84,7 @@ std::string PollKey() {
 }
 
 std::string InputLine(std::string_view prompt) {
-  LineInput input(Run().text());
+  drawing::LineInput input(Run().text());
   input.Begin(prompt);
   Run().Changed();
   for (;;) {
@@ -94,9 +97,9 @@ std::string InputLine(std::string_view prompt) {
 }
 
 void Pause(double seconds, Where where) {
-  auto ticks = PauseTicks(seconds);
-  if (!ticks) Run().Fail(system::kBadArgument, where);
-  Check(Run().Call(link::Request::Pause, *ticks), where);
+  auto ticks = numbers::PauseTicks(seconds);
+  if (!ticks) Run().Fail(services::errors::kBadArgument, where);
+  Check(Run().Call(console_link::Request::Pause, *ticks), where);
 }
 
-}  // namespace services::screen
+}  // namespace services

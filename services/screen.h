@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/screen/geometry.h"
+#include "services/drawing/geometry.h"
 
 // The display, keyboard and pause operations a program calls. A failing
 // operation shows the error report and ends the program; none returns an error.
@@ -17,7 +17,11 @@
 // never UTF-8: "Caf\x82" shows "Café", while the UTF-8 bytes of "Café" show
 // "Caf├⌐". Codes 7, 9, 10, 11, 12, 13 and 28 to 31 act instead of showing a
 // glyph: beep, tab, new line, home, clear, new line, cursor right, left, up, down.
-namespace services::screen {
+namespace services {
+
+// The points and colours of the drawing calls.
+using drawing::Colour;
+using drawing::Point;
 
 // The place of a call, for the error report.
 using Where = std::source_location;
@@ -43,8 +47,8 @@ void PrintLine(std::string_view text);
 
 // A key string: empty when no key waits, one character code (code page 437:
 // Enter 13, Backspace 8, Esc 27, Tab 9, Ctrl+letter 1 to 26), or code 0 and a
-// scan code for a key without a character (console::link::Scan in
-// link/pc_keys.h: arrows, Home, End, PgUp, PgDn, Ins, Del, F1 to F12,
+// scan code for a key without a character (console_link::Scan in
+// console_link/pc_keys.h: arrows, Home, End, PgUp, PgDn, Ins, Del, F1 to F12,
 // Alt+letter).
 //
 // Waiting for a key is polling in a loop: the first poll of an empty keyboard
@@ -60,4 +64,4 @@ std::string InputLine(std::string_view prompt);
 // 0 to 86400 seconds, else error 5. Reads no keys.
 void Pause(double seconds, Where where = Where::current());
 
-}  // namespace services::screen
+}  // namespace services

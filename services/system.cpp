@@ -6,23 +6,24 @@
 #include <cstdio>
 #include <string>
 
+#include "services/errors/error_numbers.h"
+#include "services/files/module_check.h"
+#include "services/numbers/clock_text.h"
+#include "services/numbers/number_text.h"
 #include "services/runtime.h"
-#include "services/system/clock_text.h"
-#include "services/system/error_numbers.h"
-#include "services/system/module_check.h"
-#include "services/system/number_text.h"
 
 extern char** environ;
 
-namespace services::system {
+namespace services {
 namespace {
 
 Runtime& Run() {
   return Runtime::Get();
 }
 
-void CheckFile(ErrorNumber error, int fileNumber, Where where) {
-  if (error) Run().Fail(error, where, FailedStep::OutputFile, Run().files().NameOf(fileNumber));
+void CheckFile(errors::ErrorNumber error, int fileNumber, Where where) {
+  if (error)
+    Run().Fail(error, where, errors::FailedStep::OutputFile, Run().files().NameOf(fileNumber));
 }
 
 }  // namespace
@@ -32,8 +33,8 @@ void StartProgram() {
 }
 
 void OpenForOutput(std::string_view name, int fileNumber, Where where) {
-  ErrorNumber error = Run().files().Open(std::string(name), fileNumber);
-  if (error) Run().Fail(error, where, FailedStep::OutputFile, name);
+  errors::ErrorNumber error = Run().files().Open(std::string(name), fileNumber);
+  if (error) Run().Fail(error, where, errors::FailedStep::OutputFile, name);
 }
 
 void WriteString(int fileNumber, std::string_view text, Where where) {
@@ -45,7 +46,7 @@ void WriteSeparator(int fileNumber, Where where) {
 }
 
 void WriteNumber(int fileNumber, double value, Where where) {
-  CheckFile(Run().files().Write(fileNumber, NumberDigits(value)), fileNumber, where);
+  CheckFile(Run().files().Write(fileNumber, numbers::NumberDigits(value)), fileNumber, where);
 }
 
 void EndRecord(int fileNumber, Where where) {
@@ -56,14 +57,16 @@ void Close(int fileNumber, Where where) {
   CheckFile(Run().files().Close(fileNumber), fileNumber, where);
 }
 
-ClockReading ReadClock() {
-  link::Reply reply = Run().Call(link::Request::ReadClock);
-  return {DateText(reply.year, reply.month, reply.day), SecondsForTicks(reply.ticks)};
+DateAndSeconds ReadClock() {
+  console_link::Reply reply = Run().Call(console_link::Request::ReadClock);
+  return {numbers::DateText(reply.year, reply.month, reply.day),
+          numbers::SecondsForTicks(reply.ticks)};
 }
 
 void HandOver(std::string_view fileName, Where where) {
   std::string name(fileName);
-  if (ErrorNumber error = CheckModule(name)) Run().Fail(error, where, FailedStep::Module, name);
+  if (errors::ErrorNumber error = files::CheckModule(name))
+    Run().Fail(error, where, errors::FailedStep::Module, name);
   Run().files().CloseAll();
   std::fflush(nullptr);
   Run().ReturnUnreadKeys();
@@ -71,16 +74,17 @@ void HandOver(std::string_view fileName, Where where) {
   std::string path = "./" + name;
   char* argv[] = {name.data(), nullptr};
   ::execve(path.c_str(), argv, environ);
-  Run().Fail(ErrorNumberFor(console::link::SystemError::Last("execve"), FileStep::Load), where,
-             FailedStep::Module, name);
+  Run().Fail(
+      errors::ErrorNumberFor(console_link::SystemError::Last("execve"), errors::FileStep::Load),
+      where, errors::FailedStep::Module, name);
 }
 
 void EndProgram() {
   Run().End(0);
 }
 
-void ReportError(ErrorNumber error, Where where) {
+void ReportError(errors::ErrorNumber error, Where where) {
   Run().Fail(error, where);
 }
 
-}  // namespace services::system
+}  // namespace services

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "services/system/error_numbers.h"
+#include "services/errors/error_numbers.h"
 
 // The file, clock, hand-over and ending operations a program calls. A failing
 // operation shows the error report and ends the program; none returns an error.
-namespace services::system {
+namespace services {
 
 using Where = std::source_location;
 
@@ -29,11 +29,11 @@ void Close(int fileNumber, Where where = Where::current());
 // The clock ticks 1193180 / 65536 times a second, about 18.2, counted from
 // local midnight. Until its next key, a program that reads it is woken at
 // each tick while it waits for a key (see PollKey).
-struct ClockReading {
+struct DateAndSeconds {
   std::string date;  // MM-DD-YYYY
   double seconds;    // since midnight: ticks times 65536 / 1193180
 };
-ClockReading ReadClock();
+DateAndSeconds ReadClock();
 
 // Replaces the program with the program file of that name in the current directory.
 [[noreturn]] void HandOver(std::string_view fileName, Where where = Where::current());
@@ -42,6 +42,6 @@ ClockReading ReadClock();
 [[noreturn]] void EndProgram();
 
 // Shows the error report at the cursor and ends the program with the error's status.
-[[noreturn]] void ReportError(ErrorNumber error, Where where = Where::current());
+[[noreturn]] void ReportError(errors::ErrorNumber error, Where where = Where::current());
 
-}  // namespace services::system
+}  // namespace services

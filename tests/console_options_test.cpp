@@ -11,7 +11,7 @@ TEST(ConsoleOptions, HeadlessRun) {
   const auto& options = std::get<Options>(parsed);
   EXPECT_EQ(options.backend, BackendKind::Headless);
   EXPECT_EQ(options.script, "s.txt");
-  EXPECT_EQ(options.start.date, (Date{2001, 1, 5}));
+  EXPECT_EQ(options.start.date, (console::host::Date{2001, 1, 5}));
   EXPECT_EQ(options.start.ticks, 19u);
   EXPECT_EQ(options.timeout, std::chrono::seconds(30));
   EXPECT_EQ(options.program, (std::vector<std::string>{"./launcher", "--not-ours"}));
@@ -20,7 +20,7 @@ TEST(ConsoleOptions, HeadlessRun) {
 TEST(ConsoleOptions, DefaultsToTheStartOfTheDemoDay) {
   auto parsed = ParseOptions({"--headless", "prog"});
   const auto& options = std::get<Options>(parsed);
-  EXPECT_EQ(options.start.date, (Date{1988, 3, 14}));
+  EXPECT_EQ(options.start.date, (console::host::Date{1988, 3, 14}));
   EXPECT_EQ(options.start.ticks, 0u);
   EXPECT_EQ(std::get<Options>(ParseOptions({"prog"})).backend, BackendKind::Default);
 }

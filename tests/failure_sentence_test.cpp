@@ -1,12 +1,12 @@
-#include "services/system/failure_sentence.h"
+#include "services/errors/failure_sentence.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "services/system/error_numbers.h"
+#include "services/errors/error_numbers.h"
 
-namespace services::system {
+namespace services::errors {
 namespace {
 
 // Every error number a hand-over or an output file can end with has words of
@@ -14,19 +14,25 @@ namespace {
 TEST(FailureSentence, EveryNumberOfAFileStepHasItsOwnSentence) {
   const struct {
     FailedStep step;
-    std::vector<ErrorNumber> numbers;
+    std::vector<services::errors::ErrorNumber> numbers;
   } cases[] = {
       {FailedStep::Module,
-       {kFileNotFound, kAccessDenied, kNoFileHandle, kUnknownFormat, kOtherMachine,
-        kNotAnExecutable, kLoaderMissing, kBadArgument, kOutOfMemory, kNotReady, kMediaError,
-        kDeviceFailure}},
+       {services::errors::kFileNotFound, services::errors::kAccessDenied,
+        services::errors::kNoFileHandle, services::errors::kUnknownFormat,
+        services::errors::kOtherMachine, services::errors::kNotAnExecutable,
+        services::errors::kLoaderMissing, services::errors::kBadArgument,
+        services::errors::kOutOfMemory, services::errors::kNotReady, services::errors::kMediaError,
+        services::errors::kDeviceFailure}},
       {FailedStep::OutputFile,
-       {kAccessDenied, kPathNotFound, kWriteProtected, kDiskFull, kNoFileHandle, kOutOfMemory,
-        kNotReady, kMediaError, kDeviceFailure, kBadArgument}},
+       {services::errors::kAccessDenied, services::errors::kPathNotFound,
+        services::errors::kWriteProtected, services::errors::kDiskFull,
+        services::errors::kNoFileHandle, services::errors::kOutOfMemory,
+        services::errors::kNotReady, services::errors::kMediaError,
+        services::errors::kDeviceFailure, services::errors::kBadArgument}},
   };
   for (const auto& [step, numbers] : cases) {
     std::set<std::string> seen;
-    for (ErrorNumber number : numbers) {
+    for (services::errors::ErrorNumber number : numbers) {
       SCOPED_TRACE(number.number());
       std::string sentence = FailureSentence(number, step, "ODD NAME.KVX");
       EXPECT_NE(sentence.find("ODD NAME.KVX"), std::string::npos) << sentence;
@@ -34,20 +40,25 @@ TEST(FailureSentence, EveryNumberOfAFileStepHasItsOwnSentence) {
       EXPECT_TRUE(seen.insert(sentence).second) << "said twice: " << sentence;
     }
   }
-  EXPECT_EQ(FailureSentence(kFileNotFound, FailedStep::Module, "MABRUNE.KVX"),
+  EXPECT_EQ(services::errors::FailureSentence(services::errors::kFileNotFound, FailedStep::Module,
+                                              "MABRUNE.KVX"),
             "The lesson file MABRUNE.KVX is missing from this folder.");
-  EXPECT_EQ(FailureSentence(kPathNotFound, FailedStep::Module, "X"),
-            "The lesson folder is gone: it was moved or deleted while the lesson ran.");
+  EXPECT_EQ(
+      services::errors::FailureSentence(services::errors::kPathNotFound, FailedStep::Module, "X"),
+      "The lesson folder is gone: it was moved or deleted while the lesson ran.");
 }
 
 TEST(FailureSentence, WithoutAFile) {
-  EXPECT_EQ(FailureSentence(kBadArgument, FailedStep::GraphicsMode),
-            "This display cannot show the lesson's graphics.");
-  EXPECT_EQ(FailureSentence(kBadArgument, FailedStep::Operation),
-            "The program gave a screen or file operation a value it cannot use.");
-  EXPECT_EQ(FailureSentence(ErrorNumber(300), FailedStep::Operation),
-            "The program stopped with error 300.");
+  EXPECT_EQ(
+      services::errors::FailureSentence(services::errors::kBadArgument, FailedStep::GraphicsMode),
+      "This display cannot show the lesson's graphics.");
+  EXPECT_EQ(
+      services::errors::FailureSentence(services::errors::kBadArgument, FailedStep::Operation),
+      "The program gave a screen or file operation a value it cannot use.");
+  EXPECT_EQ(
+      services::errors::FailureSentence(services::errors::ErrorNumber(300), FailedStep::Operation),
+      "The program stopped with error 300.");
 }
 
 }  // namespace
-}  // namespace services::system
+}  // namespace services::errors

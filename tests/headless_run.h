@@ -17,19 +17,19 @@
 // Runs `program` on the run-time, in a child of the test process, under a
 // console with that backend (headless where none is given). Returns the run's
 // exit status; the console's stderr goes to stderr.txt.
-inline int RunOnConsole(console::Clock& clock, console::Director& director,
+inline int RunOnConsole(console::host::Clock& clock, console::host::Director& director,
                         const std::function<void()>& program,
-                        std::unique_ptr<console::Backend> backend = nullptr) {
+                        std::unique_ptr<console::host::Backend> backend = nullptr) {
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
     if (std::freopen("stderr.txt", "w", stderr) == nullptr) std::_Exit(101);
-    if (!backend) backend = console::MakeHeadlessBackend();
-    console::Host host(*backend, clock, director, {std::chrono::seconds(20)});
+    if (!backend) backend = console::headless::MakeHeadlessBackend();
+    console::host::Host host(*backend, clock, director, {std::chrono::seconds(20)});
     host.HostThisProcess();
-    services::system::StartProgram();
+    services::StartProgram();
     program();
-    services::system::EndProgram();
+    services::EndProgram();
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -38,9 +38,10 @@ inline int RunOnConsole(console::Clock& clock, console::Director& director,
 
 // The same, with the virtual clock and `script` deciding when the program goes on.
 inline int RunHeadless(const std::string& script, const std::function<void()>& program) {
-  auto parsed = console::ParseScript(script);
-  if (!std::holds_alternative<console::Script>(parsed)) return -1;
-  console::VirtualClock clock({});
-  console::ScriptDirector director(std::get<console::Script>(std::move(parsed)), clock);
+  auto parsed = console::headless::ParseScript(script);
+  if (!std::holds_alternative<console::headless::Script>(parsed)) return -1;
+  console::host::VirtualClock clock({});
+  console::headless::ScriptDirector director(std::get<console::headless::Script>(std::move(parsed)),
+                                             clock);
   return RunOnConsole(clock, director, program);
 }

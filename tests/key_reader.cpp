@@ -7,11 +7,9 @@
 #include "services/system.h"
 
 int main() {
-  services::system::StartProgram();
+  services::StartProgram();
   std::ofstream keys("keys.txt", std::ios::app | std::ios::binary);
-  for (std::string key = services::screen::PollKey(); !key.empty();
-       key = services::screen::PollKey())
-    keys << key;
+  for (std::string key = services::PollKey(); !key.empty(); key = services::PollKey()) keys << key;
   keys.close();
-  services::system::EndProgram();
+  services::EndProgram();
 }

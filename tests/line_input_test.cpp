@@ -1,4 +1,4 @@
-#include "services/screen/line_input.h"
+#include "services/drawing/line_input.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,9 @@
 
 namespace {
 
-using services::screen::LineInput;
-using services::screen::TextScreen;
+using services::drawing::LineInput;
+using services::drawing::TextScreen;
 using text_cells::Padded;
-namespace link = console::link;
 
 constexpr std::string_view kPrompt = "What is your name ";
 constexpr std::string_view kShownPrompt = "What is your name ? ";
@@ -57,7 +56,7 @@ class LineInputTest : public testing::Test {
     }
   }
 
-  link::Pixels pixels_{};
+  console_link::Pixels pixels_{};
   TextScreen text_{pixels_, {[] {}, [] {}}};
   LineInput input_{text_};
 };

@@ -1,10 +1,10 @@
-#include "link/link.h"
+#include "console_link/link.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-namespace console::link {
+namespace console_link {
 namespace {
 
 TEST(Link, TheVariableNamesThreeDescriptorsAndNothingElse) {
@@ -24,4 +24,4 @@ TEST(Link, TheVariableNamesThreeDescriptorsAndNothingElse) {
 }
 
 }  // namespace
-}  // namespace console::link
+}  // namespace console_link

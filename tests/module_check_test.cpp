@@ -1,4 +1,4 @@
-#include "services/system/module_check.h"
+#include "services/files/module_check.h"
 
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 #include <fstream>
 #include <functional>
 
-#include "services/system/error_numbers.h"
+#include "services/errors/error_numbers.h"
 #include "temp_folder.h"
 
-namespace services::system {
+namespace services::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -115,29 +115,29 @@ TEST(ModuleCheck, ErrorNumbersForFilesThatCannotBeLoaded) {
 
   struct Case {
     const char* name;
-    ErrorNumber error;
+    errors::ErrorNumber error;
   } cases[] = {
-      {"GOOD.KVX", kNoError},
-      {"SCRIPT.KVX", kNoError},
-      {"MISSING.KVX", kFileNotFound},
-      {"NOEXEC.KVX", kAccessDenied},
-      {"FOLDER.KVX", kAccessDenied},
-      {"GARBAGE.KVX", kUnknownFormat},
-      {"EMPTY.KVX", kUnknownFormat},
-      {"NOSHELL.KVX", kLoaderMissing},
-      {"NOLOADER.KVX", kLoaderMissing},
-      {"HALF.KVX", kBadArgument},
-      {"HEADER.KVX", kBadArgument},
-      {"ARM.KVX", kOtherMachine},
-      {"OBJECT.KVX", kNotAnExecutable},
-      {"CORE.KVX", kNotAnExecutable},
-      {"LOADERWRAP.KVX", kBadArgument},
-      {"TABLEWRAP.KVX", kBadArgument},
-      {"LONGLOADER.KVX", kLoaderMissing},
+      {"GOOD.KVX", services::errors::kNoError},
+      {"SCRIPT.KVX", services::errors::kNoError},
+      {"MISSING.KVX", services::errors::kFileNotFound},
+      {"NOEXEC.KVX", services::errors::kAccessDenied},
+      {"FOLDER.KVX", services::errors::kAccessDenied},
+      {"GARBAGE.KVX", services::errors::kUnknownFormat},
+      {"EMPTY.KVX", services::errors::kUnknownFormat},
+      {"NOSHELL.KVX", services::errors::kLoaderMissing},
+      {"NOLOADER.KVX", services::errors::kLoaderMissing},
+      {"HALF.KVX", services::errors::kBadArgument},
+      {"HEADER.KVX", services::errors::kBadArgument},
+      {"ARM.KVX", services::errors::kOtherMachine},
+      {"OBJECT.KVX", services::errors::kNotAnExecutable},
+      {"CORE.KVX", services::errors::kNotAnExecutable},
+      {"LOADERWRAP.KVX", services::errors::kBadArgument},
+      {"TABLEWRAP.KVX", services::errors::kBadArgument},
+      {"LONGLOADER.KVX", services::errors::kLoaderMissing},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(CheckModule(c.name), c.error);
+    EXPECT_EQ(services::files::CheckModule(c.name), c.error);
   }
 }
 
@@ -146,8 +146,8 @@ TEST(ModuleCheck, CurrentDirectoryThatIsGone) {
   fs::create_directory("gone");
   fs::current_path("gone");
   fs::remove("../gone");
-  EXPECT_EQ(CheckModule("ORVANDE.KVX"), kPathNotFound);
+  EXPECT_EQ(services::files::CheckModule("ORVANDE.KVX"), services::errors::kPathNotFound);
 }
 
 }  // namespace
-}  // namespace services::system
+}  // namespace services::files

@@ -1,16 +1,16 @@
-#include "services/system/number_text.h"
+#include "services/numbers/number_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "link/protocol.h"
+#include "console_link/protocol.h"
 
 namespace {
 
-using services::system::NumberDigits;
-using services::system::NumberText;
+using services::numbers::NumberDigits;
+using services::numbers::NumberText;
 
 TEST(NumberDigitsTest, StartTimesOfTheDay) {
   struct Case {
@@ -30,7 +30,7 @@ TEST(NumberDigitsTest, StartTimesOfTheDay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ticks);
-    EXPECT_EQ(NumberDigits(c.ticks * console::link::kTickSeconds), c.text);
+    EXPECT_EQ(NumberDigits(c.ticks * console_link::kTickSeconds), c.text);
   }
 }
 

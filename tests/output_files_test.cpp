@@ -1,4 +1,4 @@
-#include "services/system/output_files.h"
+#include "services/files/output_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "file_contents.h"
-#include "services/system/error_numbers.h"
+#include "services/errors/error_numbers.h"
 #include "temp_folder.h"
 
-namespace services::system {
+namespace services::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,12 +33,12 @@ TEST(OutputFiles, TheNewContentsReplaceTheFileWholeAtClose) {
   TempFolder folder;
   { std::ofstream("HAVRISK.DAT") << "an older, longer record\r\n"; }
   fs::permissions("HAVRISK.DAT", fs::perms::owner_read | fs::perms::owner_write);
-  OutputFiles files;
-  ASSERT_EQ(files.Open("HAVRISK.DAT", 1), kNoError);
-  ASSERT_EQ(files.Write(1, "\"A\","), kNoError);
-  ASSERT_EQ(files.Write(1, "12\r\n"), kNoError);
+  services::files::OutputFiles files;
+  ASSERT_EQ(files.Open("HAVRISK.DAT", 1), services::errors::kNoError);
+  ASSERT_EQ(files.Write(1, "\"A\","), services::errors::kNoError);
+  ASSERT_EQ(files.Write(1, "12\r\n"), services::errors::kNoError);
   EXPECT_EQ(Contents("HAVRISK.DAT"), "an older, longer record\r\n");
-  ASSERT_EQ(files.Close(1), kNoError);
+  ASSERT_EQ(files.Close(1), services::errors::kNoError);
   EXPECT_EQ(Contents("HAVRISK.DAT"), "\"A\",12\r\n");
   EXPECT_EQ(Names(), std::vector<std::string>{"HAVRISK.DAT"});
   EXPECT_EQ(fs::status("HAVRISK.DAT").permissions(),
@@ -50,12 +50,12 @@ TEST(OutputFiles, NothingIsWrittenThroughALink) {
   { std::ofstream("target") << "kept"; }
   fs::create_symlink("target", "LINK.DAT");
   fs::create_symlink("nowhere", "DANGLING.DAT");
-  OutputFiles files;
+  services::files::OutputFiles files;
   for (const char* name : {"LINK.DAT", "DANGLING.DAT"}) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(files.Open(name, 1), kNoError);
-    ASSERT_EQ(files.Write(1, "new"), kNoError);
-    ASSERT_EQ(files.Close(1), kNoError);
+    ASSERT_EQ(files.Open(name, 1), services::errors::kNoError);
+    ASSERT_EQ(files.Write(1, "new"), services::errors::kNoError);
+    ASSERT_EQ(files.Close(1), services::errors::kNoError);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
     EXPECT_EQ(Contents(name), "new");
   }
@@ -65,40 +65,41 @@ TEST(OutputFiles, NothingIsWrittenThroughALink) {
 
 TEST(OutputFiles, FailuresGiveTheirErrorNumbersAndKeepTheOldFile) {
   TempFolder folder;
-  OutputFiles files;
+  services::files::OutputFiles files;
 
   { std::ofstream("READONLY.DAT") << "kept"; }
   fs::permissions("READONLY.DAT", fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_EQ(files.Open("READONLY.DAT", 1), kAccessDenied);
+  EXPECT_EQ(files.Open("READONLY.DAT", 1), services::errors::kAccessDenied);
   EXPECT_EQ(Contents("READONLY.DAT"), "kept");
 
   fs::create_directory("FOLDER.DAT");
-  EXPECT_EQ(files.Open("FOLDER.DAT", 1), kAccessDenied);
+  EXPECT_EQ(files.Open("FOLDER.DAT", 1), services::errors::kAccessDenied);
   ASSERT_EQ(::mkfifo("FIFO.DAT", 0666), 0);
-  EXPECT_EQ(files.Open("FIFO.DAT", 1), kAccessDenied) << "and no wait for a reader";
+  EXPECT_EQ(files.Open("FIFO.DAT", 1), services::errors::kAccessDenied)
+      << "and no wait for a reader";
 
-  EXPECT_EQ(files.Open("NOWHERE/X.DAT", 1), kPathNotFound);
+  EXPECT_EQ(files.Open("NOWHERE/X.DAT", 1), services::errors::kPathNotFound);
 
-  EXPECT_EQ(files.Write(2, "x"), kBadArgument) << "file 2 was never opened";
-  EXPECT_EQ(files.Open("A.DAT", 0), kBadArgument);
+  EXPECT_EQ(files.Write(2, "x"), services::errors::kBadArgument) << "file 2 was never opened";
+  EXPECT_EQ(files.Open("A.DAT", 0), services::errors::kBadArgument);
   EXPECT_EQ(Names(), (std::vector<std::string>{"FIFO.DAT", "FOLDER.DAT", "READONLY.DAT"}));
 }
 
 TEST(OutputFiles, AWriteThatFailsHalfWayKeepsTheOldFile) {
   TempFolder folder;
   { std::ofstream("HAVRISK.DAT") << "the old record\r\n"; }
-  OutputFiles files;
-  ASSERT_EQ(files.Open("HAVRISK.DAT", 1), kNoError);
+  services::files::OutputFiles files;
+  ASSERT_EQ(files.Open("HAVRISK.DAT", 1), services::errors::kNoError);
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit tight = saved;
   tight.rlim_cur = 4;
   auto previous = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-  ErrorNumber written = files.Write(1, "\"JOHNSMITH\"");
+  services::errors::ErrorNumber written = files.Write(1, "\"JOHNSMITH\"");
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(written, kDiskFull);
+  EXPECT_EQ(written, services::errors::kDiskFull);
   files.DiscardAll();
   EXPECT_EQ(Contents("HAVRISK.DAT"), "the old record\r\n");
   EXPECT_EQ(Names(), std::vector<std::string>{"HAVRISK.DAT"});
@@ -109,8 +110,8 @@ TEST(OutputFiles, CreatingInADirectoryThatIsGoneIsPathNotFound) {
   fs::create_directory("gone");
   fs::current_path("gone");
   fs::remove("../gone");
-  OutputFiles files;
-  EXPECT_EQ(files.Open("HAVRISK.DAT", 1), kPathNotFound);
+  services::files::OutputFiles files;
+  EXPECT_EQ(files.Open("HAVRISK.DAT", 1), services::errors::kPathNotFound);
 }
 
 TEST(OutputFiles, NoFreeHandleIsErrorSixtySeven) {
@@ -123,11 +124,11 @@ TEST(OutputFiles, NoFreeHandleIsErrorSixtySeven) {
   rlimit tight = saved;
   tight.rlim_cur = static_cast<rlim_t>(lowestFree);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-  OutputFiles files;
-  ErrorNumber result = files.Open("HAVRISK.DAT", 1);
+  services::files::OutputFiles files;
+  services::errors::ErrorNumber result = files.Open("HAVRISK.DAT", 1);
   ::setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(result, kNoFileHandle);
+  EXPECT_EQ(result, services::errors::kNoFileHandle);
 }
 
 }  // namespace
-}  // namespace services::system
+}  // namespace services::files

@@ -1,4 +1,4 @@
-#include "services/screen/painter.h"
+#include "services/drawing/painter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,9 @@
 
 namespace {
 
-using services::screen::Colour;
-using services::screen::Painter;
-using services::screen::Point;
-namespace link = console::link;
+using services::drawing::Colour;
+using services::drawing::Painter;
+using services::drawing::Point;
 
 // (x, y)
 using Pixel = std::pair<int, int>;
@@ -26,7 +25,8 @@ using Pixels = std::set<Pixel>;
 constexpr double kPi = std::numbers::pi;
 
 bool OnScreen(Pixel p) {
-  return p.first >= 0 && p.first < link::kWidth && p.second >= 0 && p.second < link::kHeight;
+  return p.first >= 0 && p.first < console_link::kWidth && p.second >= 0 &&
+         p.second < console_link::kHeight;
 }
 
 // The line rule walked one step at a time with no screen to stop it: the
@@ -68,8 +68,8 @@ class PainterTest : public testing::Test {
  protected:
   Pixels Lit() const {
     Pixels lit;
-    for (int y = 0; y < link::kHeight; ++y) {
-      for (int x = 0; x < link::kWidth; ++x) {
+    for (int y = 0; y < console_link::kHeight; ++y) {
+      for (int x = 0; x < console_link::kWidth; ++x) {
         if (pixels_[y][x] != 0) lit.insert({x, y});
       }
     }
@@ -82,7 +82,7 @@ class PainterTest : public testing::Test {
     return Lit();
   }
 
-  link::Pixels pixels_{};
+  console_link::Pixels pixels_{};
   Painter painter_{pixels_};
 };
 
@@ -190,12 +190,12 @@ TEST_F(PainterTest, ClippedLineIsTheOnScreenPartOfTheWholeLine) {
 
 TEST_F(PainterTest, LinesBetweenTheExtremesOfIntStillCrossTheScreen) {
   Pixels diagonal;
-  for (int i = 0; i < link::kHeight; ++i) diagonal.insert({i, i});
+  for (int i = 0; i < console_link::kHeight; ++i) diagonal.insert({i, i});
   EXPECT_EQ(LineAlone({INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}), diagonal);
 
   // Rises one pixel half-way along, which is x = 0.
   Pixels rowOne;
-  for (int i = 0; i < link::kWidth; ++i) rowOne.insert({i, 1});
+  for (int i = 0; i < console_link::kWidth; ++i) rowOne.insert({i, 1});
   EXPECT_EQ(LineAlone({INT_MIN, 0}, {INT_MAX, 1}), rowOne);
 }
 
@@ -221,8 +221,8 @@ TEST_F(PainterTest, FilledBoxCoversBothCornersInAnyOrderClipped) {
     painter_.Clear();
     painter_.FilledBox(b.corner, b.opposite, Colour::LightRed);
     EXPECT_EQ(painter_.pen(), b.opposite);
-    for (int y = 0; y < link::kHeight; ++y) {
-      for (int x = 0; x < link::kWidth; ++x) {
+    for (int y = 0; y < console_link::kHeight; ++y) {
+      for (int x = 0; x < console_link::kWidth; ++x) {
         const bool inside = !b.empty && x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
         ASSERT_EQ(pixels_[y][x], inside ? 2 : 0) << x << "," << y;
       }

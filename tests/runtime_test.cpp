@@ -16,9 +16,6 @@
 
 namespace {
 
-namespace screen = services::screen;
-namespace system = services::system;
-
 std::string Line(const std::string& textSnapshot, int row) {
   std::istringstream lines(textSnapshot);
   std::string line;
@@ -35,7 +32,7 @@ TEST(Runtime, KeysTypedAheadWaitForThePollAndAnEmptyPollReturnsAtOnce) {
   TempFolder folder;
   int status = RunHeadless("type \"ab\"\nkey Up\n", [] {
     for (int i = 0; i < 4; ++i) {
-      std::string key = screen::PollKey();
+      std::string key = services::PollKey();
       Note(key.size() == 2 ? "0+" + std::to_string(key[1]) : key.empty() ? "empty" : key);
     }
   });
@@ -46,9 +43,9 @@ TEST(Runtime, KeysTypedAheadWaitForThePollAndAnEmptyPollReturnsAtOnce) {
 TEST(Runtime, PausesMoveTheVirtualClockByTheirTicks) {
   TempFolder folder;
   int status = RunHeadless("", [] {
-    screen::Pause(0.5);
-    screen::Pause(3.25);
-    auto reading = system::ReadClock();
+    services::Pause(0.5);
+    services::Pause(3.25);
+    auto reading = services::ReadClock();
     Note(reading.date + " " + std::to_string(reading.seconds / (65536.0 / 1193180.0)));
   });
   EXPECT_EQ(status, 0);
@@ -64,8 +61,8 @@ TEST(Runtime, LineInputEchoesAndEditsUntilEnter) {
       "snapshot typing.text\n"
       "type \"\\r\"\n",
       [] {
-        screen::SetGraphicsMode();
-        Note(screen::InputLine("What is your name "));
+        services::SetGraphicsMode();
+        Note(services::InputLine("What is your name "));
       });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Contents("notes.txt"), "Smith\n");
@@ -74,9 +71,9 @@ TEST(Runtime, LineInputEchoesAndEditsUntilEnter) {
 }
 
 void PrintThenMoveOffTheGrid() {
-  screen::SetGraphicsMode();
-  screen::Print("Some text");
-  screen::SetTextPosition(26, 1);
+  services::SetGraphicsMode();
+  services::Print("Some text");
+  services::SetTextPosition(26, 1);
 }
 constexpr int kFailingLine = __LINE__ - 2;
 
@@ -101,9 +98,9 @@ TEST(Runtime, NoTypedKeyIsLostOrReorderedAcrossAFullPipeAndAHandOver) {
   int status = RunHeadless("type \"" + typed + "\"\n", [] {
     std::ofstream keys("keys.txt", std::ios::binary);
     // Reads part of a block, so that the module gets the rest of it first.
-    for (int i = 0; i < 1000 + 17; ++i) keys << screen::PollKey();
+    for (int i = 0; i < 1000 + 17; ++i) keys << services::PollKey();
     keys.close();
-    system::HandOver("READER.KVX");
+    services::HandOver("READER.KVX");
   });
   EXPECT_EQ(status, 0);
   std::string got = Contents("keys.txt");
@@ -116,48 +113,47 @@ TEST(Runtime, NoTypedKeyIsLostOrReorderedAcrossAFullPipeAndAHandOver) {
 TEST(Runtime, HandOverToAMissingFileIsErrorFiftyThree) {
   TempFolder folder;
   int status = RunHeadless("", [] {
-    screen::SetGraphicsMode();
-    system::HandOver("WODRINE.KVX");
+    services::SetGraphicsMode();
+    services::HandOver("WODRINE.KVX");
   });
   EXPECT_EQ(status, 53);
 }
 
 TEST(Runtime, AProgramThatDiesInALongPauseEndsTheRun) {
   TempFolder folder;
-  console::RealClock clock;
-  console::RealtimeDirector director;
+  console::host::RealClock clock;
+  console::host::RealtimeDirector director;
   int status = RunOnConsole(clock, director, [] {
     if (::fork() == 0) {
       ::usleep(100000);
       ::kill(::getppid(), SIGKILL);
       std::_Exit(0);
     }
-    screen::Pause(3600);
+    services::Pause(3600);
   });
   EXPECT_EQ(status, 128 + SIGKILL) << "124 means the console waited for the pause to end";
 }
 
 TEST(Runtime, AProgramThatAsksAgainBeforeItsAnswerIsStopped) {
   TempFolder folder;
-  console::RealClock clock;
-  console::RealtimeDirector director;
+  console::host::RealClock clock;
+  console::host::RealtimeDirector director;
   int status = RunOnConsole(clock, director, [] {
-    namespace link = console::link;
-    auto descriptors = link::Decode(std::getenv(link::kEnvironmentVariable));
-    link::RequestMessage pause;
-    pause.kind = link::Request::Pause;
+    auto descriptors = console_link::Decode(std::getenv(console_link::kEnvironmentVariable));
+    console_link::RequestMessage pause;
+    pause.kind = console_link::Request::Pause;
     pause.value = 18;
-    link::RequestMessage beep;
-    beep.kind = link::Request::Beep;
+    console_link::RequestMessage beep;
+    beep.kind = console_link::Request::Beep;
     ::send(descriptors->control, &pause, sizeof pause, 0);
     ::send(descriptors->control, &beep, sizeof beep, 0);
-    link::Reply reply;
+    console_link::Reply reply;
     for (int answers = 0; answers < 2; ++answers)
       ::recv(descriptors->control, &reply, sizeof reply, 0);
     Note("went on");
     std::_Exit(0);
   });
-  EXPECT_EQ(status, console::StatusCode(console::ExitStatus::Failed));
+  EXPECT_EQ(status, console::host::StatusCode(console::host::ExitStatus::Failed));
   EXPECT_EQ(Contents("stderr.txt"),
             "console: the program sent a request before the last one was answered\n");
   EXPECT_FALSE(std::filesystem::exists("notes.txt")) << "the program was not stopped";
@@ -165,20 +161,20 @@ TEST(Runtime, AProgramThatAsksAgainBeforeItsAnswerIsStopped) {
 
 // Shows nothing, like the headless console, but a keyboard presses the space
 // bar once, `after` the first wait.
-class SpaceBarLater : public console::Backend {
+class SpaceBarLater : public console::host::Backend {
  public:
   explicit SpaceBarLater(std::chrono::milliseconds after) : after_(after) {}
   bool EnterGraphicsMode() override { return true; }
   void RestoreDisplay() override {}
-  void Show(const console::link::Pixels&) override {}
+  void Show(const console_link::Pixels&) override {}
   void Beep() override {}
-  void Wait(std::span<const int> watch, console::Deadline deadline,
-            console::Input& input) override {
+  void Wait(std::span<const int> watch, console::host::Moment deadline,
+            console::host::Input& input) override {
     if (!pressAt_) pressAt_ = std::chrono::steady_clock::now() + after_;
     if (!pressed_) deadline = std::min(deadline, *pressAt_);
     std::vector<pollfd> fds;
     for (int fd : watch) fds.push_back({fd, POLLIN, 0});
-    console::PollUntil(fds, deadline);
+    console::host::PollUntil(fds, deadline);
     if (!pressed_ && std::chrono::steady_clock::now() >= *pressAt_) {
       input.keys.push_back({' ', 57});
       pressed_ = true;
@@ -193,9 +189,9 @@ class SpaceBarLater : public console::Backend {
 
 // Polls until the space bar comes, and notes how many polls came back empty.
 void CountEmptyPollsUntilAKey(bool watchTheClock) {
-  if (watchTheClock) system::ReadClock();
+  if (watchTheClock) services::ReadClock();
   int empty = 0;
-  while (screen::PollKey().empty()) ++empty;
+  while (services::PollKey().empty()) ++empty;
   Note(std::to_string(empty));
 }
 
@@ -204,8 +200,8 @@ TEST(Runtime, AnIdleProgramIsAnsweredAtTheNextKeyOrWhenItWatchesTheClockAtTheNex
   constexpr auto kKeyAfter = std::chrono::milliseconds(300);
   for (bool watchTheClock : {false, true}) {
     TempFolder folder;
-    console::RealClock clock;
-    console::RealtimeDirector director;
+    console::host::RealClock clock;
+    console::host::RealtimeDirector director;
     int status = RunOnConsole(
         clock, director, [=] { CountEmptyPollsUntilAKey(watchTheClock); },
         std::make_unique<SpaceBarLater>(kKeyAfter));

@@ -7,8 +7,8 @@
 
 namespace {
 
-using console::link::KeyRecord;
 using console::terminal::KeyDecoder;
+using console_link::KeyRecord;
 
 enum class Then { Nothing, TimeoutPasses };
 

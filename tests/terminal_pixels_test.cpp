@@ -43,7 +43,7 @@ TEST(TerminalPixels, SixelPaintsEachBandOverItsCommonestColour) {
 }
 
 TEST(TerminalPixels, ScalingRepeatsPixelsWithoutBlending) {
-  console::link::Pixels pixels{};
+  console_link::Pixels pixels{};
   pixels[0][0] = 1;
   pixels[1][319] = 2;
   IndexedImage image = ScaleNearest(pixels, 640, 400, 0, 4);
@@ -55,7 +55,7 @@ TEST(TerminalPixels, ScalingRepeatsPixelsWithoutBlending) {
 
 TEST(TerminalPixels, PngKeepsTheFourColourIndices) {
   IndexedImage image = Image(6, {"012301", "330210", "000000"});
-  auto png = console::EncodeIndexedPng(image.width, image.height, image.pixels);
+  auto png = console::common::EncodeIndexedPng(image.width, image.height, image.pixels);
   ASSERT_TRUE(png);
   ASSERT_GT(png->size(), 26u);
   EXPECT_EQ(png->substr(1, 3), "PNG");

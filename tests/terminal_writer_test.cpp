@@ -172,7 +172,7 @@ TEST(TerminalWriter, SendsNoControlCharacterFromThePicture) {
 }
 
 TEST(TerminalWriter, NameWithControlCodesReachesTheTerminalAsGlyphs) {
-  console::link::Pixels pixels{};
+  console_link::Pixels pixels{};
   const unsigned char name[] = {'A', 'B', 27, 155, 'C'};
   for (int i = 0; i < 5; ++i) {
     const font::Glyph& glyph = font::GlyphFor(name[i]);

@@ -4,14 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "console_link/protocol.h"
 #include "font/font.h"
-#include "link/protocol.h"
 
 // Reads text cells back off the picture, for tests of text output.
 namespace text_cells {
 
 // The pixels of a cell as glyph rows, or nothing when a pixel is neither 0 nor 3.
-inline std::optional<font::Glyph> CellRows(const console::link::Pixels& pixels, int row,
+inline std::optional<font::Glyph> CellRows(const console_link::Pixels& pixels, int row,
                                            int column) {
   font::Glyph rows{};
   for (int y = 0; y < 8; ++y) {
@@ -25,12 +25,12 @@ inline std::optional<font::Glyph> CellRows(const console::link::Pixels& pixels, 
 }
 
 // Whether the cell shows exactly the glyph of `code` in colour 3 on colour 0.
-inline bool CellShows(const console::link::Pixels& pixels, int row, int column, std::uint8_t code) {
+inline bool CellShows(const console_link::Pixels& pixels, int row, int column, std::uint8_t code) {
   return CellRows(pixels, row, column) == font::GlyphFor(code);
 }
 
 // The 40 characters a row shows; "?" for a cell that shows no glyph.
-inline std::string RowText(const console::link::Pixels& pixels, int row) {
+inline std::string RowText(const console_link::Pixels& pixels, int row) {
   std::string text;
   for (int column = 1; column <= 40; ++column) {
     const auto rows = CellRows(pixels, row, column);

@@ -1,4 +1,4 @@
-#include "services/screen/text_screen.h"
+#include "services/drawing/text_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,8 @@
 
 namespace {
 
-using services::screen::TextScreen;
+using services::drawing::TextScreen;
 using text_cells::Padded;
-namespace link = console::link;
 
 class TextScreenTest : public testing::Test {
  protected:
@@ -24,7 +23,7 @@ class TextScreenTest : public testing::Test {
     EXPECT_EQ(text_.column(), column);
   }
 
-  link::Pixels pixels_{};
+  console_link::Pixels pixels_{};
   int beeps_ = 0;
   int clears_ = 0;
   TextScreen text_{pixels_, {[this] { ++beeps_; }, [this] { ++clears_; }}};
@@ -159,7 +158,7 @@ TEST_F(TextScreenTest, ControlCodesActInsteadOfBeingDrawn) {
     SCOPED_TRACE(c.label);
     beeps_ = clears_ = 0;
     ASSERT_TRUE(text_.SetPosition(c.row, c.column));
-    const link::Pixels before = pixels_;
+    const console_link::Pixels before = pixels_;
     text_.Print(std::string(1, c.code));
     ExpectCursor(c.toRow, c.toColumn);
     EXPECT_EQ(beeps_, c.beeps);
@@ -198,7 +197,7 @@ TEST_F(TextScreenTest, InvertCellShowsThreeMinusEachColourOfTheCursorCell) {
   for (int y = 192; y < 200; ++y) {
     for (int x = 308; x < 320; ++x) pixels_[y][x] = static_cast<std::uint8_t>(x % 4);
   }
-  const link::Pixels before = pixels_;
+  const console_link::Pixels before = pixels_;
   text_.InvertCell();
   for (int y = 192; y < 200; ++y) {
     for (int x = 308; x < 320; ++x) {

@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "console/web/frame.h"
 #include "console/web/key_message.h"
+#include "console/web/row_changes.h"
 
 namespace console::web {
 namespace {
@@ -22,7 +22,7 @@ PackedPicture Apply(PackedPicture shown, const Bytes& message) {
 }
 
 TEST(WebFrame, PacksFourPixelsToAByteLeftmostFirst) {
-  link::Pixels pixels{};
+  console_link::Pixels pixels{};
   pixels[0][0] = 3;
   pixels[0][1] = 1;
   pixels[0][3] = 2;
@@ -64,7 +64,7 @@ TEST(WebFrame, AnyChangeArrivesWhole) {
 }
 
 TEST(WebKeys, MessagesGiveThePcKeyRecords) {
-  using Records = std::vector<link::KeyRecord>;
+  using Records = std::vector<console_link::KeyRecord>;
   struct Case {
     const char* label;
     Bytes message;

@@ -4,7 +4,7 @@
 
 #include "console/window/beep.h"
 
-namespace console {
+namespace console::window {
 namespace {
 
 // The tone lasts a quarter of a second at any sample rate, is a square wave of
@@ -33,4 +33,4 @@ TEST(WindowBeep, HalfPeriodsAreEvenWhereTheRateAllows) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace console::window

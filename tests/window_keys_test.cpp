@@ -5,10 +5,10 @@
 
 #include "console/window/keys.h"
 
-namespace console {
+namespace console::window {
 namespace {
 
-using link::KeyRecord;
+using console_link::KeyRecord;
 
 // One event as the window receives it: a key press (first or repeated) or a text event.
 struct Event {
@@ -159,4 +159,4 @@ TEST(WindowKeys, EventsGiveThePcKeyRecords) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace console::window

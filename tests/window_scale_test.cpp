@@ -5,7 +5,7 @@
 
 #include "console/window/scale.h"
 
-namespace console {
+namespace console::window {
 namespace {
 
 TEST(WindowScale, PictureIsPlacedByWholeRowHeights) {
@@ -70,4 +70,4 @@ TEST(WindowScale, OpeningSizeFitsTheDesktop) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace console::window

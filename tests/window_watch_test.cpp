@@ -8,7 +8,7 @@
 
 #include "console/window/watch.h"
 
-namespace console {
+namespace console::window {
 namespace {
 
 using namespace std::chrono_literals;
@@ -98,4 +98,4 @@ TEST_F(WindowWatch, ClosedPeerCounts) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace console::window

@@ -4,17 +4,17 @@
 
 #include <array>
 
-#include "link/palette.h"
+#include "console_link/palette.h"
 
-namespace console {
+namespace console::common {
 
 std::optional<std::string> EncodeIndexedPng(int width, int height,
                                             std::span<const std::uint8_t> pixels) {
   std::array<png_byte, 12> colourMap;
   for (int colour = 0; colour < 4; ++colour) {
-    colourMap[colour * 3] = link::kPalette[colour].r;
-    colourMap[colour * 3 + 1] = link::kPalette[colour].g;
-    colourMap[colour * 3 + 2] = link::kPalette[colour].b;
+    colourMap[colour * 3] = console_link::kPalette[colour].r;
+    colourMap[colour * 3 + 1] = console_link::kPalette[colour].g;
+    colourMap[colour * 3 + 2] = console_link::kPalette[colour].b;
   }
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
@@ -34,4 +34,4 @@ std::optional<std::string> EncodeIndexedPng(int width, int height,
   return out;
 }
 
-}  // namespace console
+}  // namespace console::common

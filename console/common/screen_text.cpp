@@ -3,9 +3,9 @@
 #include "console/common/utf8.h"
 #include "font/font.h"
 
-namespace console {
+namespace console::common {
 
-std::optional<std::uint8_t> CellCode(const link::Pixels& pixels, int row, int column) {
+std::optional<std::uint8_t> CellCode(const console_link::Pixels& pixels, int row, int column) {
   font::Glyph rows{};
   for (int y = 0; y < 8; ++y) {
     const auto& line = pixels[row * 8 + y];
@@ -20,10 +20,10 @@ std::optional<std::uint8_t> CellCode(const link::Pixels& pixels, int row, int co
   return font::CodeForGlyph(rows);
 }
 
-std::string ScreenText(const link::Pixels& pixels) {
+std::string ScreenText(const console_link::Pixels& pixels) {
   std::string text;
-  for (int row = 0; row < link::kTextRows; ++row) {
-    for (int column = 0; column < link::kTextColumns; ++column) {
+  for (int row = 0; row < console_link::kTextRows; ++row) {
+    for (int column = 0; column < console_link::kTextColumns; ++column) {
       auto code = CellCode(pixels, row, column);
       AppendUtf8(text, code ? font::ToUnicode(*code) : U'\uFFFD');
     }
@@ -32,4 +32,4 @@ std::string ScreenText(const link::Pixels& pixels) {
   return text;
 }
 
-}  // namespace console
+}  // namespace console::common

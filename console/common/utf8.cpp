@@ -1,6 +1,6 @@
 #include "console/common/utf8.h"
 
-namespace console {
+namespace console::common {
 
 std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -39,4 +39,4 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace console
+}  // namespace console::common

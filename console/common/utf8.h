@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace console {
+namespace console::common {
 
 // Decodes the UTF-8 character at `text[i]` and moves `i` past it; a byte that
 // starts no valid character is passed over and gives nothing.
@@ -13,4 +13,4 @@ std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i);
 
 void AppendUtf8(std::string& out, char32_t character);
 
-}  // namespace console
+}  // namespace console::common

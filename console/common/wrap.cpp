@@ -1,6 +1,6 @@
 #include "console/common/wrap.h"
 
-namespace console {
+namespace console::common {
 
 std::vector<std::string> WrapWords(std::string_view text, std::size_t width) {
   std::vector<std::string> lines;
@@ -24,4 +24,4 @@ std::vector<std::string> WrapWords(std::string_view text, std::size_t width) {
   return lines;
 }
 
-}  // namespace console
+}  // namespace console::common

@@ -2,27 +2,27 @@
 
 #include <vector>
 
-namespace console {
+namespace console::headless {
 namespace {
 
 // No display at all: the picture lives only in video memory, where snapshots read it.
-class Headless : public Backend {
+class Headless : public host::Backend {
  public:
   bool EnterGraphicsMode() override { return true; }
   void RestoreDisplay() override {}
-  void Show(const link::Pixels&) override {}
+  void Show(const console_link::Pixels&) override {}
   void Beep() override {}
-  void Wait(std::span<const int> watch, Deadline deadline, Input&) override {
+  void Wait(std::span<const int> watch, host::Moment deadline, host::Input&) override {
     std::vector<pollfd> fds;
     for (int fd : watch) fds.push_back({fd, POLLIN, 0});
-    PollUntil(fds, deadline);
+    console::host::PollUntil(fds, deadline);
   }
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeHeadlessBackend() {
+std::unique_ptr<console::host::Backend> MakeHeadlessBackend() {
   return std::make_unique<Headless>();
 }
 
-}  // namespace console
+}  // namespace console::headless

@@ -4,9 +4,9 @@
 
 #include "console/host/backend.h"
 
-namespace console {
+namespace console::headless {
 
 // Shows nothing: the script types the keys and takes the snapshots.
-std::unique_ptr<Backend> MakeHeadlessBackend();
+std::unique_ptr<console::host::Backend> MakeHeadlessBackend();
 
-}  // namespace console
+}  // namespace console::headless

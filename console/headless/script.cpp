@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "console/common/utf8.h"
+#include "console_link/pc_keys.h"
 #include "font/font.h"
-#include "link/pc_keys.h"
 
-namespace console {
+namespace console::headless {
 namespace {
 
-using link::KeyRecord;
+using console_link::KeyRecord;
 
 constexpr std::string_view kBlanks = " \t\r";
 
@@ -28,16 +28,16 @@ std::string_view Uncommented(std::string_view s) {
 }
 
 std::optional<KeyRecord> NamedKey(std::string_view name) {
-  using link::CodeKey;
-  using link::Scan;
-  using link::ScanKey;
+  using console_link::CodeKey;
+  using console_link::Scan;
+  using console_link::ScanKey;
   static const std::pair<std::string_view, KeyRecord> kNames[] = {
-      {"Enter", CodeKey(link::kEnterCode)},
-      {"Esc", CodeKey(link::kEscCode)},
-      {"Backspace", CodeKey(link::kBackspaceCode)},
-      {"Tab", CodeKey(link::kTabCode)},
-      {"Space", CodeKey(link::kSpaceCode)},
-      {"Shift+Space", CodeKey(link::kSpaceCode)},
+      {"Enter", CodeKey(console_link::kEnterCode)},
+      {"Esc", CodeKey(console_link::kEscCode)},
+      {"Backspace", CodeKey(console_link::kBackspaceCode)},
+      {"Tab", CodeKey(console_link::kTabCode)},
+      {"Space", CodeKey(console_link::kSpaceCode)},
+      {"Shift+Space", CodeKey(console_link::kSpaceCode)},
       {"Left", ScanKey(Scan::Left)},
       {"Right", ScanKey(Scan::Right)},
       {"Up", ScanKey(Scan::Up)},
@@ -55,7 +55,7 @@ std::optional<KeyRecord> NamedKey(std::string_view name) {
     int n = 0;
     auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
     if (ec == std::errc() && end == name.data() + name.size() && n >= 1 && n <= 12)
-      return ScanKey(link::FunctionKeyScan(n));
+      return ScanKey(console_link::FunctionKeyScan(n));
   }
   auto letter = [&](std::string_view prefix) -> int {
     if (name.size() != prefix.size() + 1 || !name.starts_with(prefix)) return -1;
@@ -63,7 +63,7 @@ std::optional<KeyRecord> NamedKey(std::string_view name) {
     return c >= 'A' && c <= 'Z' ? c - 'A' : -1;
   };
   if (int i = letter("Ctrl+"); i >= 0) return CodeKey(static_cast<std::uint8_t>(i + 1));
-  if (int i = letter("Alt+"); i >= 0) return ScanKey(link::kLetterScan[i]);
+  if (int i = letter("Alt+"); i >= 0) return ScanKey(console_link::kLetterScan[i]);
   return std::nullopt;
 }
 
@@ -91,7 +91,7 @@ std::optional<std::vector<KeyRecord>> QuotedKeys(std::string_view s, std::string
     }
     if (c != '\\') {
       std::size_t at = i;
-      auto character = NextUtf8(s, i);
+      auto character = console::common::NextUtf8(s, i);
       auto code = character ? font::FromUnicode(*character) : std::nullopt;
       if (!code || *code == 0) {
         error = "no key types the character at column " + std::to_string(at + 1);
@@ -105,16 +105,16 @@ std::optional<std::vector<KeyRecord>> QuotedKeys(std::string_view s, std::string
     i += 2;
     switch (e) {
       case 'r':
-        add(link::kEnterCode);
+        add(console_link::kEnterCode);
         break;
       case 'e':
-        add(link::kEscCode);
+        add(console_link::kEscCode);
         break;
       case 'b':
-        add(link::kBackspaceCode);
+        add(console_link::kBackspaceCode);
         break;
       case 't':
-        add(link::kTabCode);
+        add(console_link::kTabCode);
         break;
       case '"':
         add('"');
@@ -144,7 +144,8 @@ std::optional<std::vector<KeyRecord>> QuotedKeys(std::string_view s, std::string
 
 bool ParseTicks(std::string_view text, std::uint32_t& ticks) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ticks);
-  return ec == std::errc() && end == text.data() + text.size() && ticks < link::kTicksPerDay;
+  return ec == std::errc() && end == text.data() + text.size() &&
+         ticks < console_link::kTicksPerDay;
 }
 
 std::optional<SnapshotFormat> FormatOf(std::string_view file) {
@@ -182,7 +183,8 @@ std::variant<ScriptLine::Action, std::string> ParseLine(std::string_view command
   if (command == "clock") {
     auto space = rest.find_first_of(kBlanks);
     SetClock set;
-    if (space == std::string_view::npos || !ParseDate(rest.substr(0, space), set.reading.date) ||
+    if (space == std::string_view::npos ||
+        !console::host::ParseDate(rest.substr(0, space), set.reading.date) ||
         !ParseTicks(Trim(rest.substr(space)), set.reading.ticks))
       return std::string("clock takes YYYY-MM-DD and a tick count from 0 to 1573039");
     return set;
@@ -216,4 +218,4 @@ std::variant<Script, ScriptError> ParseScript(std::string_view text) {
   return script;
 }
 
-}  // namespace console
+}  // namespace console::headless

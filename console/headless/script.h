@@ -6,22 +6,22 @@
 #include <vector>
 
 #include "console/host/clock.h"
-#include "link/protocol.h"
+#include "console_link/protocol.h"
 
 // The headless console's script: what to type, when to wait, and what to snapshot.
-namespace console {
+namespace console::headless {
 
 enum class WaitFor { Input, Pause, Start, End };
 enum class SnapshotFormat { Png, Pixels, Text };
 
 struct TypeKeys {
-  std::vector<link::KeyRecord> keys;
+  std::vector<console_link::KeyRecord> keys;
 };
 struct Wait {
   WaitFor what;
 };
 struct SetClock {
-  ClockReading reading;
+  host::DateAndTicks reading;
 };
 struct Snapshot {
   std::string file;
@@ -43,4 +43,4 @@ using Script = std::vector<ScriptLine>;
 
 std::variant<Script, ScriptError> ParseScript(std::string_view text);
 
-}  // namespace console
+}  // namespace console::headless

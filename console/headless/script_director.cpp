@@ -5,7 +5,7 @@
 
 #include "console/headless/snapshot.h"
 
-namespace console {
+namespace console::headless {
 namespace {
 
 template <class... Ts>
@@ -16,18 +16,18 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-StopKind StopFor(WaitFor wait) {
+host::StopKind StopFor(WaitFor wait) {
   switch (wait) {
     case WaitFor::Input:
-      return StopKind::Idle;
+      return host::StopKind::Idle;
     case WaitFor::Pause:
-      return StopKind::Pause;
+      return host::StopKind::Pause;
     case WaitFor::Start:
-      return StopKind::Attach;
+      return host::StopKind::Attach;
     case WaitFor::End:
-      return StopKind::End;
+      return host::StopKind::End;
   }
-  return StopKind::End;
+  return host::StopKind::End;
 }
 
 std::string_view NameOf(WaitFor wait) {
@@ -46,22 +46,24 @@ std::string_view NameOf(WaitFor wait) {
 
 }  // namespace
 
-bool ScriptDirector::Satisfies(WaitFor wait, const Stop& stop, const Console& console) const {
+bool ScriptDirector::Satisfies(WaitFor wait, const host::Stop& stop,
+                               const host::StoppedProgram& console) const {
   if (stop.kind != StopFor(wait)) return false;
   return wait != WaitFor::Input || console.KeysWaiting() == 0;
 }
 
-Decision ScriptDirector::Proceed(const Stop& stop, const Console& console) const {
+host::Decision ScriptDirector::Proceed(const host::Stop& stop,
+                                       const host::StoppedProgram& console) const {
   // Only the script types keys and moves the clock: a program waiting for a key
   // while the script waits for something else would wait for ever.
-  if (stop.kind == StopKind::Idle && console.KeysWaiting() == 0)
-    return {GoOn::EndRun, ExitStatus::ScriptStuck,
+  if (stop.kind == host::StopKind::Idle && console.KeysWaiting() == 0)
+    return {host::Next::EndRun, host::ExitStatus::ScriptStuck,
             "script line " + std::to_string(waitingLine_) + " waits for " +
                 std::string(NameOf(*waiting_)) + " while the program waits for a key"};
-  return {GoOn::Now};
+  return {host::Next::AnswerNow};
 }
 
-Decision ScriptDirector::OnStop(const Stop& stop, Console& console) {
+host::Decision ScriptDirector::OnStop(const host::Stop& stop, host::StoppedProgram& console) {
   // A stop answers one wait for it. Waiting for input is waiting for a state,
   // not an event, so the same stop may answer it again.
   bool stopUsed = false;
@@ -75,13 +77,13 @@ Decision ScriptDirector::OnStop(const Stop& stop, Console& console) {
   }
   while (next_ < script_.size()) {
     const ScriptLine& line = script_[next_++];
-    std::optional<Decision> decision = std::visit(
+    std::optional<host::Decision> decision = std::visit(
         Overloaded{
-            [&](const TypeKeys& type) -> std::optional<Decision> {
-              for (link::KeyRecord key : type.keys) console.Type(key);
+            [&](const TypeKeys& type) -> std::optional<host::Decision> {
+              for (console_link::KeyRecord key : type.keys) console.Type(key);
               return std::nullopt;
             },
-            [&](const Wait& wait) -> std::optional<Decision> {
+            [&](const Wait& wait) -> std::optional<host::Decision> {
               if (answers(wait.what)) {
                 stopUsed = true;
                 return std::nullopt;
@@ -90,26 +92,27 @@ Decision ScriptDirector::OnStop(const Stop& stop, Console& console) {
               waitingLine_ = line.number;
               return Proceed(stop, console);
             },
-            [&](const SetClock& set) -> std::optional<Decision> {
+            [&](const SetClock& set) -> std::optional<host::Decision> {
               clock_.Set(set.reading);
               return std::nullopt;
             },
-            [&](const Snapshot& snapshot) -> std::optional<Decision> {
+            [&](const Snapshot& snapshot) -> std::optional<host::Decision> {
               auto written = WriteSnapshot(console.Picture(), snapshot.file, snapshot.format);
               if (!written)
-                return Decision{GoOn::EndRun, ExitStatus::BadUsage,
-                                "script line " + std::to_string(line.number) + ": cannot write " +
-                                    snapshot.file + ": " + std::strerror(written.error().number)};
+                return host::Decision{host::Next::EndRun, host::ExitStatus::BadUsage,
+                                      "script line " + std::to_string(line.number) +
+                                          ": cannot write " + snapshot.file + ": " +
+                                          std::strerror(written.error().number)};
               return std::nullopt;
             },
         },
         line.action);
     if (decision) return *decision;
   }
-  if (stop.kind == StopKind::Idle && console.KeysWaiting() == 0)
-    return {GoOn::EndRun, ExitStatus::ScriptStuck,
+  if (stop.kind == host::StopKind::Idle && console.KeysWaiting() == 0)
+    return {host::Next::EndRun, host::ExitStatus::ScriptStuck,
             "the script ran out while the program waits for a key"};
-  return {GoOn::Now};
+  return {host::Next::AnswerNow};
 }
 
-}  // namespace console
+}  // namespace console::headless

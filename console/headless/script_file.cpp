@@ -8,9 +8,9 @@
 #include <cstring>
 #include <optional>
 
-namespace console {
+namespace console::headless {
 
-link::Result<std::string, ScriptFileError> ReadScriptFile(const std::string& path) {
+console_link::Result<std::string, ScriptFileError> ReadScriptFile(const std::string& path) {
   auto cannot = [&](const std::string& why) {
     return ScriptFileError{"cannot read the script " + path + ": " + why};
   };
@@ -46,4 +46,4 @@ link::Result<std::string, ScriptFileError> ReadScriptFile(const std::string& pat
   return text;
 }
 
-}  // namespace console
+}  // namespace console::headless

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "link/system_error.h"
+#include "console_link/system_error.h"
 
 // Reading the headless script file.
-namespace console {
+namespace console::headless {
 
 // The largest script read: far more than any run needs.
 inline constexpr std::size_t kLargestScript = 1 << 20;
@@ -16,6 +16,6 @@ struct ScriptFileError {
 
 // The whole of the script file at `path`; why not where it is no regular file
 // that can be read, or is larger than kLargestScript.
-link::Result<std::string, ScriptFileError> ReadScriptFile(const std::string& path);
+console_link::Result<std::string, ScriptFileError> ReadScriptFile(const std::string& path);
 
-}  // namespace console
+}  // namespace console::headless

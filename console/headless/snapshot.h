@@ -3,13 +3,13 @@
 #include <string>
 
 #include "console/headless/script.h"
-#include "link/protocol.h"
-#include "link/system_error.h"
+#include "console_link/protocol.h"
+#include "console_link/system_error.h"
 
-namespace console {
+namespace console::headless {
 
 // Writes the screen to a file.
-link::Result<void> WriteSnapshot(const link::Pixels& pixels, const std::string& file,
-                                 SnapshotFormat format);
+console_link::Result<void> WriteSnapshot(const console_link::Pixels& pixels,
+                                         const std::string& file, SnapshotFormat format);
 
-}  // namespace console
+}  // namespace console::headless

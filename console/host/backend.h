@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "console/host/deadline.h"
-#include "link/protocol.h"
-#include "link/system_error.h"
+#include "console/host/poll_until.h"
+#include "console_link/protocol.h"
+#include "console_link/system_error.h"
 
 // What the console host needs from a display and keyboard: a desktop window,
 // the terminal, or nothing at all (headless).
-namespace console {
+namespace console::host {
 
 // What a backend that waits for the user adds to the sentence about a failure.
 inline constexpr std::string_view kPressKeyToClose = "Press a key to close.";
@@ -22,9 +22,9 @@ struct Input {
   // The host takes this many keys now. A backend that can leave keys unread
   // where they come from leaves the rest there; the host drops the others.
   std::size_t room = 0;
-  std::vector<link::KeyRecord> keys;  // in the order typed
-  bool quit = false;                  // the user closed the window or the terminal went away
-  bool interrupted = false;           // the user asked to end the run at once
+  std::vector<console_link::KeyRecord> keys;  // in the order typed
+  bool quit = false;         // the user closed the window or the terminal went away
+  bool interrupted = false;  // the user asked to end the run at once
 };
 
 class Backend {
@@ -37,11 +37,11 @@ class Backend {
   // and without EnterGraphicsMode before it.
   virtual void RestoreDisplay() = 0;
   // Shows a new picture. Called only in graphics mode, at most once per display frame.
-  virtual void Show(const link::Pixels& pixels) = 0;
+  virtual void Show(const console_link::Pixels& pixels) = 0;
   virtual void Beep() = 0;
   // Waits until one of `watch` is readable, `deadline` passes, or the user does
   // something; adds what the user did to `input`.
-  virtual void Wait(std::span<const int> watch, Deadline deadline, Input& input) = 0;
+  virtual void Wait(std::span<const int> watch, Moment deadline, Input& input) = 0;
   // Keeps the last picture in view with the console's own line about a failure
   // at the bottom, until the next Wait sees a key or the user closing. False
   // where nobody would see it: the run then ends at once.
@@ -52,6 +52,6 @@ class Backend {
 };
 
 // A backend, or why it cannot run here.
-using BackendResult = link::Result<std::unique_ptr<Backend>, std::string>;
+using BackendResult = console_link::Result<std::unique_ptr<Backend>, std::string>;
 
-}  // namespace console
+}  // namespace console::host

@@ -4,12 +4,12 @@
 
 // The window backend is a module of its own, among the installation's parts,
 // and loaded only when a window is wanted: runs without one never load SDL.
-namespace console {
+namespace console::host {
 
 inline constexpr const char* kWindowModuleFile = "console-window.so";
 inline constexpr const char* kWindowModuleEntry = "MakeWindowBackendInModule";
 
-}  // namespace console
+}  // namespace console::host
 
 // The window backend, where a graphical display can be opened.
-extern "C" console::BackendResult MakeWindowBackendInModule();
+extern "C" console::host::BackendResult MakeWindowBackendInModule();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace console {
+namespace console::host {
 
 void Capture::Add(std::string_view bytes) {
   std::size_t toHead = std::min(bytes.size(), kKeep - head_.size());
@@ -32,4 +32,4 @@ std::string Capture::Text() const {
   return text;
 }
 
-}  // namespace console
+}  // namespace console::host

@@ -8,7 +8,7 @@
 // What a program writes to one of its standard streams while the backend owns
 // the terminal, shown once the display is restored. However much it writes,
 // only the first and the last kKeep bytes are kept.
-namespace console {
+namespace console::host {
 
 class Capture {
  public:
@@ -25,4 +25,4 @@ class Capture {
   std::uint64_t cut_ = 0;
 };
 
-}  // namespace console
+}  // namespace console::host

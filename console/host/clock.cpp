@@ -4,9 +4,9 @@
 #include <cmath>
 #include <ctime>
 
-#include "link/protocol.h"
+#include "console_link/protocol.h"
 
-namespace console {
+namespace console::host {
 namespace {
 
 using std::chrono::steady_clock;
@@ -37,8 +37,8 @@ LocalNow ReadLocalTime() {
 }
 
 std::uint32_t TicksAt(double seconds) {
-  auto ticks = static_cast<std::uint32_t>(seconds / link::kTickSeconds);
-  return ticks < link::kTicksPerDay ? ticks : link::kTicksPerDay - 1;
+  auto ticks = static_cast<std::uint32_t>(seconds / console_link::kTickSeconds);
+  return ticks < console_link::kTicksPerDay ? ticks : console_link::kTicksPerDay - 1;
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ Date NextDay(Date date) {
   return {date.year + 1, 1, 1};
 }
 
-ClockReading RealClock::Now() {
+DateAndTicks RealClock::Now() {
   LocalNow now = ReadLocalTime();
   return {now.date, TicksAt(now.secondsSinceMidnight)};
 }
@@ -65,7 +65,7 @@ steady_clock::time_point RealClock::AfterTicks(std::uint32_t ticks, steady_clock
   double since = std::chrono::duration<double>(now.steady - from).count();
   double then = std::max(0.0, now.secondsSinceMidnight - since);
   // The first tick of a pause is the rest of the one it started in.
-  double boundary = (TicksAt(then) + static_cast<double>(ticks)) * link::kTickSeconds;
+  double boundary = (TicksAt(then) + static_cast<double>(ticks)) * console_link::kTickSeconds;
   double wait = std::max(0.0, boundary - then);
   return from +
          std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double>(wait));
@@ -73,14 +73,14 @@ steady_clock::time_point RealClock::AfterTicks(std::uint32_t ticks, steady_clock
 
 void VirtualClock::Paused(std::uint32_t ticks) {
   std::uint64_t total = std::uint64_t{now_.ticks} + ticks;
-  while (total >= link::kTicksPerDay) {
+  while (total >= console_link::kTicksPerDay) {
     Date next = NextDay(now_.date);
     if (!IsValidDate(next)) {
       // The clock shows no later day: it stops at the last tick of the last one.
-      now_.ticks = link::kTicksPerDay - 1;
+      now_.ticks = console_link::kTicksPerDay - 1;
       return;
     }
-    total -= link::kTicksPerDay;
+    total -= console_link::kTicksPerDay;
     now_.date = next;
   }
   now_.ticks = static_cast<std::uint32_t>(total);
@@ -99,4 +99,4 @@ bool ParseDate(std::string_view text, Date& date) {
   return true;
 }
 
-}  // namespace console
+}  // namespace console::host

@@ -5,7 +5,7 @@
 #include <string_view>
 
 // The PC clock the host owns: a date and a tick count since local midnight.
-namespace console {
+namespace console::host {
 
 struct Date {
   int year = 1988;
@@ -14,7 +14,7 @@ struct Date {
   friend bool operator==(const Date&, const Date&) = default;
 };
 
-struct ClockReading {
+struct DateAndTicks {
   Date date;
   std::uint32_t ticks = 0;
 };
@@ -22,7 +22,7 @@ struct ClockReading {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual ClockReading Now() = 0;
+  virtual DateAndTicks Now() = 0;
   // The moment the tick count will have changed `ticks` times after `from`, a
   // moment not long past; a virtual clock has no such moment and returns now.
   virtual std::chrono::steady_clock::time_point AfterTicks(
@@ -34,7 +34,7 @@ class Clock {
 // Local time, read from the system.
 class RealClock : public Clock {
  public:
-  ClockReading Now() override;
+  DateAndTicks Now() override;
   std::chrono::steady_clock::time_point AfterTicks(
       std::uint32_t ticks, std::chrono::steady_clock::time_point from) override;
   void Paused(std::uint32_t) override {}
@@ -43,17 +43,17 @@ class RealClock : public Clock {
 // Moves only when told: by a pause, or by setting it.
 class VirtualClock : public Clock {
  public:
-  explicit VirtualClock(ClockReading start) : now_(start) {}
-  ClockReading Now() override { return now_; }
+  explicit VirtualClock(DateAndTicks start) : now_(start) {}
+  DateAndTicks Now() override { return now_; }
   std::chrono::steady_clock::time_point AfterTicks(std::uint32_t,
                                                    std::chrono::steady_clock::time_point) override {
     return std::chrono::steady_clock::now();
   }
   void Paused(std::uint32_t ticks) override;
-  void Set(ClockReading reading) { now_ = reading; }
+  void Set(DateAndTicks reading) { now_ = reading; }
 
  private:
-  ClockReading now_;
+  DateAndTicks now_;
 };
 
 // The day after `date` in the Gregorian calendar.
@@ -62,4 +62,4 @@ bool IsValidDate(Date date);
 // "YYYY-MM-DD" as a valid date.
 bool ParseDate(std::string_view text, Date& date);
 
-}  // namespace console
+}  // namespace console::host

@@ -6,11 +6,11 @@
 
 #include "console/host/clock.h"
 #include "console/host/exit_status.h"
-#include "link/protocol.h"
+#include "console_link/protocol.h"
 
 // Who decides when a program stopped at a request goes on: the user's real
 // time, or the headless console's script.
-namespace console {
+namespace console::host {
 
 enum class StopKind { Attach, Pause, Idle, End };
 
@@ -20,54 +20,55 @@ struct Stop {
   bool wantsTick = false;   // of an idle program that has read the clock since its last key
 };
 
-enum class GoOn {
-  Now,
-  WhenPauseIsOver,  // when the pause's ticks have passed on the real clock
-  AtKey,            // at the next key
-  AtKeyOrTick,      // at the next key or the next tick
-  EndRun,           // stop the program and end the run with `endStatus`
+// What happens next to the program stopped at a request.
+enum class Next {
+  AnswerNow,
+  AnswerWhenPauseIsOver,  // when the pause's ticks have passed on the real clock
+  AnswerAtKey,
+  AnswerAtKeyOrTick,
+  EndRun,  // stop the program and end the run with `endStatus`
 };
 
 struct Decision {
-  Decision(GoOn goOnWhen = GoOn::Now) : goOn(goOnWhen) {}
-  Decision(GoOn goOnWhen, ExitStatus status, std::string why)
-      : goOn(goOnWhen), endStatus(status), message(std::move(why)) {}
+  Decision(Next then = Next::AnswerNow) : next(then) {}
+  Decision(Next then, ExitStatus status, std::string why)
+      : next(then), endStatus(status), message(std::move(why)) {}
 
-  GoOn goOn;
+  Next next;
   ExitStatus endStatus = ExitStatus::Done;
   std::string message;  // for EndRun: why, shown on stderr
 };
 
 // What a director may do to the console while the program waits.
-class Console {
+class StoppedProgram {
  public:
-  virtual ~Console() = default;
-  virtual void Type(link::KeyRecord key) = 0;
+  virtual ~StoppedProgram() = default;
+  virtual void Type(console_link::KeyRecord key) = 0;
   virtual std::size_t KeysWaiting() const = 0;
-  virtual const link::Pixels& Picture() const = 0;
+  virtual const console_link::Pixels& Picture() const = 0;
 };
 
 class Director {
  public:
   virtual ~Director() = default;
-  virtual Decision OnStop(const Stop& stop, Console& console) = 0;
+  virtual Decision OnStop(const Stop& stop, StoppedProgram& console) = 0;
 };
 
 // Real time: a pause lasts its ticks; an idle program waits for a key, and
 // also for the next tick when it watches the time.
 class RealtimeDirector : public Director {
  public:
-  Decision OnStop(const Stop& stop, Console& console) override {
+  Decision OnStop(const Stop& stop, StoppedProgram& console) override {
     switch (stop.kind) {
       case StopKind::Pause:
-        return {GoOn::WhenPauseIsOver};
+        return {Next::AnswerWhenPauseIsOver};
       case StopKind::Idle:
-        if (console.KeysWaiting() > 0) return {GoOn::Now};
-        return {stop.wantsTick ? GoOn::AtKeyOrTick : GoOn::AtKey};
+        if (console.KeysWaiting() > 0) return {Next::AnswerNow};
+        return {stop.wantsTick ? Next::AnswerAtKeyOrTick : Next::AnswerAtKey};
       default:
-        return {GoOn::Now};
+        return {Next::AnswerNow};
     }
   }
 };
 
-}  // namespace console
+}  // namespace console::host

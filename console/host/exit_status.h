@@ -4,7 +4,7 @@
 
 // The console's own exit statuses. Otherwise it exits with the last program's
 // status, or with 128 + N when stopped by signal N.
-namespace console {
+namespace console::host {
 
 enum class ExitStatus : int {
   Done = 0,
@@ -30,4 +30,4 @@ constexpr ExitStatus ExecFailureStatus(int error) {
                                              : ExitStatus::ProgramNotRunnable;
 }
 
-}  // namespace console
+}  // namespace console::host

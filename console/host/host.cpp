@@ -22,7 +22,7 @@
 
 #include "console/host/fatal_signals.h"
 
-namespace console {
+namespace console::host {
 namespace {
 
 using std::chrono::steady_clock;
@@ -119,10 +119,10 @@ void LastOutput::Write(int fd, std::string_view bytes) {
 
 // When the program sent the request, by its own word, but never later than
 // now nor earlier than the host can have been held up; now where it says nothing.
-Deadline SentAt(const link::RequestMessage& request) {
+Moment SentAt(const console_link::RequestMessage& request) {
   auto now = steady_clock::now();
   if (request.sentAt == 0) return now;
-  Deadline sent{std::chrono::nanoseconds(request.sentAt)};
+  Moment sent{std::chrono::nanoseconds(request.sentAt)};
   return std::clamp(sent, now - 100ms, now);
 }
 
@@ -135,7 +135,7 @@ int StatusOf(int waitStatus) {
 }  // namespace
 
 Host::~Host() {
-  if (video_ != nullptr) ::munmap(video_, sizeof(link::VideoMemory));
+  if (video_ != nullptr) ::munmap(video_, sizeof(console_link::VideoMemory));
   for (int* fd : {&link_.host.video, &link_.host.keys, &link_.host.control, &link_.keysReadByHost,
                   &held_[0].read, &held_[0].write, &held_[1].read, &held_[1].write})
     CloseIfOpen(*fd);
@@ -154,8 +154,8 @@ void Host::HostThisProcess() {
 }
 
 bool Host::Fork(Child child, char** argv, int& status) {
-  auto made = link::CreateLink();
-  auto video = made ? link::MapVideoMemory(made->host.video) : made.error();
+  auto made = console_link::CreateLink();
+  auto video = made ? console_link::MapVideoMemory(made->host.video) : made.error();
   if (!video) {
     std::fprintf(stderr, "console: cannot set up the console link: %s\n",
                  std::strerror(video.error().number));
@@ -166,8 +166,8 @@ bool Host::Fork(Child child, char** argv, int& status) {
   video_ = *video;
   keys_.emplace(link_.host.keys, link_.keysReadByHost, video_->keysHeld);
   // A backend starts out showing black.
-  shownPicture_ = std::make_unique<link::Pixels>();
-  video_->mode = link::DisplayMode::Text;
+  shownPicture_ = std::make_unique<console_link::Pixels>();
+  video_->mode = console_link::DisplayMode::Text;
   if (backend_.OwnsTerminal()) {
     for (Held& held : held_) {
       int ends[2];
@@ -205,7 +205,7 @@ bool Host::Fork(Child child, char** argv, int& status) {
       CloseIfOpen(held.read);
       CloseIfOpen(held.write);
     }
-    ::setenv(link::kEnvironmentVariable, link::Encode(link_.program).c_str(), 1);
+    ::setenv(console_link::kEnvironmentVariable, console_link::Encode(link_.program).c_str(), 1);
     if (child == Child::Return) return true;
     ::execvp(argv[0], argv);
     int execError = errno;
@@ -260,7 +260,8 @@ int Host::Loop() {
       break;
     }
     if (pending_) {
-      bool waitsForKey = pending_->goOn == GoOn::AtKey || pending_->goOn == GoOn::AtKeyOrTick;
+      bool waitsForKey =
+          pending_->next == Next::AnswerAtKey || pending_->next == Next::AnswerAtKeyOrTick;
       bool keyArrived = waitsForKey && !input.keys.empty();
       // The answered program needs a moment for its next request: the next wait sees it.
       if (keyArrived || steady_clock::now() >= pending_->deadline) AnswerPending();
@@ -277,10 +278,10 @@ bool Host::ControlReadable() const {
   return ::poll(&fd, 1, 0) > 0;
 }
 
-Deadline Host::NextWake() const {
+Moment Host::NextWake() const {
   // A running program may draw at any time: look for changes once a frame.
   // One stopped at a request has drawn what it will until it is answered.
-  Deadline wake = steady_clock::now() + kFrame;
+  Moment wake = steady_clock::now() + kFrame;
   if (pending_) {
     wake = pending_->deadline;
     if (video_->changes.load(std::memory_order_acquire) != shownChanges_)
@@ -292,7 +293,7 @@ Deadline Host::NextWake() const {
 
 void Host::HandleRequests() {
   while (!pending_ && !ended_) {
-    link::RequestMessage request;
+    console_link::RequestMessage request;
     ssize_t got = ::recv(link_.host.control, &request, sizeof request, MSG_DONTWAIT);
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (got <= 0) {
@@ -300,7 +301,7 @@ void Host::HandleRequests() {
       return;
     }
     if (got != static_cast<ssize_t>(sizeof request)) {
-      Answer({link::Status::IllegalFunctionCall});
+      Answer({console_link::Status::IllegalFunctionCall});
       continue;
     }
     request.text.back() = '\0';
@@ -309,25 +310,26 @@ void Host::HandleRequests() {
   }
 }
 
-void Host::Handle(const link::RequestMessage& request) {
-  using link::Request;
+void Host::Handle(const console_link::RequestMessage& request) {
+  using console_link::Request;
   switch (request.kind) {
     case Request::Attach:
       StopAt({StopKind::Attach});
       return;
     case Request::GraphicsMode:
       // A module after a hand-over finds the mode already on.
-      if (video_->mode.load() != link::DisplayMode::Graphics && !backend_.EnterGraphicsMode()) {
-        Answer({link::Status::IllegalFunctionCall});
+      if (video_->mode.load() != console_link::DisplayMode::Graphics &&
+          !backend_.EnterGraphicsMode()) {
+        Answer({console_link::Status::IllegalFunctionCall});
         return;
       }
-      video_->mode = link::DisplayMode::Graphics;
+      video_->mode = console_link::DisplayMode::Graphics;
       shownChanges_ = video_->changes.load() - 1;
       Answer();
       return;
     case Request::ReadClock: {
-      ClockReading now = clock_.Now();
-      link::Reply reply;
+      DateAndTicks now = clock_.Now();
+      console_link::Reply reply;
       reply.year = static_cast<std::uint16_t>(now.date.year);
       reply.month = static_cast<std::uint8_t>(now.date.month);
       reply.day = static_cast<std::uint8_t>(now.date.day);
@@ -343,8 +345,9 @@ void Host::Handle(const link::RequestMessage& request) {
       Answer();
       return;
     case Request::Idle:
-      StopAt({.kind = StopKind::Idle, .wantsTick = request.value == link::kIdleForKeyOrTick},
-             SentAt(request));
+      StopAt(
+          {.kind = StopKind::Idle, .wantsTick = request.value == console_link::kIdleForKeyOrTick},
+          SentAt(request));
       return;
     case Request::End:
       programEnded_ = true;
@@ -354,39 +357,39 @@ void Host::Handle(const link::RequestMessage& request) {
       StopAt({StopKind::End});
       return;
     case Request::UnreadKeys: {
-      std::size_t count = std::min<std::size_t>(request.value, link::kKeyBlock);
-      std::vector<link::KeyRecord> keys(count);
-      std::memcpy(keys.data(), request.text.data(), count * sizeof(link::KeyRecord));
+      std::size_t count = std::min<std::size_t>(request.value, console_link::kKeyBlock);
+      std::vector<console_link::KeyRecord> keys(count);
+      std::memcpy(keys.data(), request.text.data(), count * sizeof(console_link::KeyRecord));
       keys_->PutBack(keys);
       Answer();
       return;
     }
   }
-  Answer({link::Status::IllegalFunctionCall});
+  Answer({console_link::Status::IllegalFunctionCall});
 }
 
-void Host::StopAt(Stop stop, Deadline sentAt) {
+void Host::StopAt(Stop stop, Moment sentAt) {
   ShowIfChanged();
   // An idle program may have emptied the pipe: the director sees what waits beyond it.
   keys_->Flush();
   Decision decision = director_.OnStop(stop, *this);
   keys_->Flush();
   auto now = steady_clock::now();
-  switch (decision.goOn) {
-    case GoOn::Now:
-      pending_ = Pending{stop, GoOn::Now, now};
+  switch (decision.next) {
+    case Next::AnswerNow:
+      pending_ = Pending{stop, Next::AnswerNow, now};
       AnswerPending();
       return;
-    case GoOn::WhenPauseIsOver:
-      pending_ = Pending{stop, decision.goOn, clock_.AfterTicks(stop.ticks, sentAt)};
+    case Next::AnswerWhenPauseIsOver:
+      pending_ = Pending{stop, decision.next, clock_.AfterTicks(stop.ticks, sentAt)};
       return;
-    case GoOn::AtKey:
-      pending_ = Pending{stop, decision.goOn, kNoDeadline};
+    case Next::AnswerAtKey:
+      pending_ = Pending{stop, decision.next, kNever};
       return;
-    case GoOn::AtKeyOrTick:
-      pending_ = Pending{stop, decision.goOn, clock_.AfterTicks(1, sentAt)};
+    case Next::AnswerAtKeyOrTick:
+      pending_ = Pending{stop, decision.next, clock_.AfterTicks(1, sentAt)};
       return;
-    case GoOn::EndRun:
+    case Next::EndRun:
       EndRun(StatusCode(decision.endStatus), decision.message);
       return;
   }
@@ -399,7 +402,7 @@ void Host::AnswerPending() {
   Answer();
 }
 
-void Host::Answer(const link::Reply& reply) {
+void Host::Answer(const console_link::Reply& reply) {
   if (::send(link_.host.control, &reply, sizeof reply, MSG_NOSIGNAL) < 0 && errno == EPIPE)
     ProgramGone();
 }
@@ -416,7 +419,7 @@ void Host::ProgramGone() {
   // the script can see.
   if (!programEnded_) {
     Decision decision = director_.OnStop({StopKind::End}, *this);
-    if (decision.goOn == GoOn::EndRun) {
+    if (decision.next == Next::EndRun) {
       status_ = StatusCode(decision.endStatus);
       message_ = decision.message;
     }
@@ -436,7 +439,7 @@ void Host::EndRun(int status, std::string message) {
 }
 
 void Host::ShowIfChanged() {
-  if (video_->mode.load() != link::DisplayMode::Graphics) return;
+  if (video_->mode.load() != console_link::DisplayMode::Graphics) return;
   std::uint32_t changes = video_->changes.load(std::memory_order_acquire);
   if (changes == shownChanges_) return;
   // At most once a frame; NextWake comes back for what this leaves unshown.
@@ -455,13 +458,13 @@ void Host::ShowIfChanged() {
 // the user closing, a signal or the run's timeout.
 void Host::HoldFailure() {
   if (report_.empty() || !message_.empty()) return;
-  if (video_->mode.load() == link::DisplayMode::Graphics) backend_.Show(video_->pixels);
+  if (video_->mode.load() == console_link::DisplayMode::Graphics) backend_.Show(video_->pixels);
   if (!backend_.ShowFailure(sentence_.empty() ? kNoSentence : sentence_)) return;
   while (true) {
     Input input;
     input.room = 1;
     std::array<int, 3> watch = {signalPipe[0], held_[0].read, held_[1].read};
-    backend_.Wait(watch, wallDeadline_.value_or(kNoDeadline), input);
+    backend_.Wait(watch, wallDeadline_.value_or(kNever), input);
     TakeHeldOutput();
     if (int signal = caughtSignal) {
       status_ = 128 + signal;
@@ -506,14 +509,14 @@ void Host::TakeHeldOutput() {
   }
 }
 
-void Host::Type(link::KeyRecord key) {
+void Host::Type(console_link::KeyRecord key) {
   keys_->Add(key);
 }
 
-void Host::TypeFromKeyboard(std::span<const link::KeyRecord> keys) {
+void Host::TypeFromKeyboard(std::span<const console_link::KeyRecord> keys) {
   if (keys.empty()) return;
   bool dropped = false;
-  for (link::KeyRecord key : keys) dropped |= !keys_->AddFromKeyboard(key);
+  for (console_link::KeyRecord key : keys) dropped |= !keys_->AddFromKeyboard(key);
   keys_->Flush();
   // A full type-ahead drops the key, and says so as a PC does.
   if (dropped) backend_.Beep();
@@ -523,4 +526,4 @@ std::size_t Host::KeysWaiting() const {
   return keys_->Waiting();
 }
 
-}  // namespace console
+}  // namespace console::host

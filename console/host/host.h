@@ -14,18 +14,18 @@
 #include "console/host/clock.h"
 #include "console/host/director.h"
 #include "console/host/key_queue.h"
-#include "link/link.h"
+#include "console_link/link.h"
 
 // The console host: one process for the whole run. It starts the first program
 // on a new link, answers its requests, keeps the screen, the type-ahead and the
 // clock across hand-overs, and restores the display when the last program ends.
-namespace console {
+namespace console::host {
 
 struct HostOptions {
   std::optional<std::chrono::seconds> timeout;  // of the whole run, in wall time
 };
 
-class Host : private Console {
+class Host : private StoppedProgram {
  public:
   Host(Backend& backend, Clock& clock, Director& director, HostOptions options)
       : backend_(backend), clock_(clock), director_(director), options_(options) {}
@@ -42,7 +42,7 @@ class Host : private Console {
   enum class Child { Exec, Return };
   struct Pending {
     Stop stop;
-    GoOn goOn;
+    Next next;
     std::chrono::steady_clock::time_point deadline;
   };
 
@@ -50,32 +50,32 @@ class Host : private Console {
   bool Fork(Child child, char** argv, int& status);
   int Loop();
   void HandleRequests();
-  void Handle(const link::RequestMessage& request);
+  void Handle(const console_link::RequestMessage& request);
   // `sentAt`: when the program sent the request, from which its ticks count.
-  void StopAt(Stop stop, Deadline sentAt = std::chrono::steady_clock::now());
-  void Answer(const link::Reply& reply = {});
+  void StopAt(Stop stop, Moment sentAt = std::chrono::steady_clock::now());
+  void Answer(const console_link::Reply& reply = {});
   void AnswerPending();
   void EndRun(int status, std::string message);
   void ProgramGone();
   void ShowIfChanged();
-  Deadline NextWake() const;
+  Moment NextWake() const;
   bool ControlReadable() const;
   void HoldFailure();
   int Finish();
   void TakeHeldOutput();
 
-  // Console, for the director.
-  void Type(link::KeyRecord key) override;
-  void TypeFromKeyboard(std::span<const link::KeyRecord> keys);
+  // StoppedProgram, for the director.
+  void Type(console_link::KeyRecord key) override;
+  void TypeFromKeyboard(std::span<const console_link::KeyRecord> keys);
   std::size_t KeysWaiting() const override;
-  const link::Pixels& Picture() const override { return video_->pixels; }
+  const console_link::Pixels& Picture() const override { return video_->pixels; }
 
   Backend& backend_;
   Clock& clock_;
   Director& director_;
   HostOptions options_;
-  link::NewLink link_;
-  link::VideoMemory* video_ = nullptr;
+  console_link::NewLink link_;
+  console_link::VideoMemory* video_ = nullptr;
   std::optional<KeyQueue> keys_;
   pid_t child_ = -1;
   // Programs' output, held back while the backend owns the terminal: the pipe
@@ -94,9 +94,9 @@ class Host : private Console {
   std::string sentence_;  // what the report means, in plain words
   std::string message_;   // the console's own reason for ending the run
   std::uint32_t shownChanges_ = 0;
-  std::unique_ptr<link::Pixels> shownPicture_;  // what the backend shows
+  std::unique_ptr<console_link::Pixels> shownPicture_;  // what the backend shows
   std::chrono::steady_clock::time_point lastShown_{};
   std::optional<std::chrono::steady_clock::time_point> wallDeadline_;
 };
 
-}  // namespace console
+}  // namespace console::host

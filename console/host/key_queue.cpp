@@ -7,21 +7,21 @@
 #include <cerrno>
 #include <vector>
 
-namespace console {
+namespace console::host {
 namespace {
 
-constexpr std::size_t kRecordSize = sizeof(link::KeyRecord);
+constexpr std::size_t kRecordSize = sizeof(console_link::KeyRecord);
 // Enough for the whole of a pipe of the usual size in one write.
 constexpr std::size_t kWriteKeys = 65536 / kRecordSize;
 
 }  // namespace
 
-void KeyQueue::Add(link::KeyRecord key) {
+void KeyQueue::Add(console_link::KeyRecord key) {
   queue_.push_back(key);
   Publish();
 }
 
-bool KeyQueue::AddFromKeyboard(link::KeyRecord key) {
+bool KeyQueue::AddFromKeyboard(console_link::KeyRecord key) {
   if (Room() == 0) return false;
   Add(key);
   return true;
@@ -31,10 +31,10 @@ std::size_t KeyQueue::Room() const {
   return queue_.size() < kKeyboardQueue ? kKeyboardQueue - queue_.size() : 0;
 }
 
-void KeyQueue::PutBack(std::span<const link::KeyRecord> keys) {
+void KeyQueue::PutBack(std::span<const console_link::KeyRecord> keys) {
   // What the pipe holds comes after `keys`: take it out and queue it again.
-  std::vector<link::KeyRecord> inPipe;
-  link::KeyRecord buffer[256];
+  std::vector<console_link::KeyRecord> inPipe;
+  console_link::KeyRecord buffer[256];
   ssize_t got;
   while ((got = ::read(pipeOut_, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
     if (got > 0) inPipe.insert(inPipe.end(), buffer, buffer + got / kRecordSize);
@@ -46,7 +46,7 @@ void KeyQueue::PutBack(std::span<const link::KeyRecord> keys) {
 
 void KeyQueue::Flush() {
   if (queue_.empty()) return;
-  std::vector<link::KeyRecord> records(
+  std::vector<console_link::KeyRecord> records(
       queue_.begin(),
       queue_.begin() + static_cast<std::ptrdiff_t>(std::min(queue_.size(), kWriteKeys)));
   ssize_t wrote;
@@ -69,4 +69,4 @@ void KeyQueue::Publish() {
   held_.store(static_cast<std::uint32_t>(queue_.size()), std::memory_order_release);
 }
 
-}  // namespace console
+}  // namespace console::host

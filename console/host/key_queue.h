@@ -6,12 +6,12 @@
 #include <deque>
 #include <span>
 
-#include "link/protocol.h"
+#include "console_link/protocol.h"
 
 // The keys typed ahead, as the host holds them: what the key pipe holds, where
 // the program reads them, and beyond that a queue here, moved into the pipe as
 // the program makes room, many keys per write.
-namespace console {
+namespace console::host {
 
 class KeyQueue {
  public:
@@ -24,14 +24,14 @@ class KeyQueue {
       : pipeIn_(pipeIn), pipeOut_(pipeOut), held_(held) {}
 
   // A key the script typed: always kept.
-  void Add(link::KeyRecord key);
+  void Add(console_link::KeyRecord key);
   // A key from a real keyboard. False, and the key is dropped, once the queue
   // holds kKeyboardQueue keys beyond the pipe. Flush first to make room.
-  bool AddFromKeyboard(link::KeyRecord key);
+  bool AddFromKeyboard(console_link::KeyRecord key);
   // How many keys from a keyboard the queue still takes.
   std::size_t Room() const;
   // Puts `keys` ahead of every key waiting, in the pipe or here.
-  void PutBack(std::span<const link::KeyRecord> keys);
+  void PutBack(std::span<const console_link::KeyRecord> keys);
   // Moves as many queued keys into the pipe as it has room for, in one write.
   void Flush();
   // Keys in the pipe and here.
@@ -43,7 +43,7 @@ class KeyQueue {
   int pipeIn_;
   int pipeOut_;
   std::atomic<std::uint32_t>& held_;
-  std::deque<link::KeyRecord> queue_;
+  std::deque<console_link::KeyRecord> queue_;
 };
 
-}  // namespace console
+}  // namespace console::host

@@ -26,7 +26,7 @@ constexpr char32_t kAsciiQuadrants[16] = {U' ', U'\'', U'\'', U'"', U'.', U'[', 
 // The cell's most common colour is its background, the next most common its
 // foreground; quadrants holding enough pixels that are not background are lit.
 // The cell's symbol is the set of lit quadrants, an index into a table of marks.
-Cell QuadrantCell(const link::Pixels& pixels, int row, int column) {
+Cell QuadrantCell(const console_link::Pixels& pixels, int row, int column) {
   std::array<int, 4> counts{};
   for (int y = 0; y < kCellPixels; ++y)
     for (int x = 0; x < kCellPixels; ++x)
@@ -57,13 +57,13 @@ Cell QuadrantCell(const link::Pixels& pixels, int row, int column) {
 
 }  // namespace
 
-Cell HalfBlockCell(const link::Pixels& pixels, int x, int row) {
+Cell HalfBlockCell(const console_link::Pixels& pixels, int x, int row) {
   std::uint8_t top = pixels[2 * row][x], bottom = pixels[2 * row + 1][x];
   return top == bottom ? Cell{U' ', top, top} : Cell{U'▀', top, bottom};
 }
 
-CellGrid HalfBlocks(const link::Pixels& pixels) {
-  CellGrid grid(link::kWidth, link::kHeight / 2);
+CellGrid HalfBlocks(const console_link::Pixels& pixels) {
+  CellGrid grid(console_link::kWidth, console_link::kHeight / 2);
   for (int row = 0; row < grid.rows; ++row)
     for (int x = 0; x < grid.columns; ++x) grid.At(x, row) = HalfBlockCell(pixels, x, row);
   return grid;
@@ -74,11 +74,12 @@ namespace {
 // The text cells, with each cell that is no glyph drawn as `marks[lit quadrants]`
 // and each glyph shown as `character(code)`.
 template <class Character>
-CellGrid TextCellsOf(const link::Pixels& pixels, const char32_t (&marks)[16], Character character) {
-  CellGrid grid(link::kTextColumns, link::kTextRows);
+CellGrid TextCellsOf(const console_link::Pixels& pixels, const char32_t (&marks)[16],
+                     Character character) {
+  CellGrid grid(console_link::kTextColumns, console_link::kTextRows);
   for (int row = 0; row < grid.rows; ++row) {
     for (int column = 0; column < grid.columns; ++column) {
-      if (auto code = CellCode(pixels, row, column)) {
+      if (auto code = common::CellCode(pixels, row, column)) {
         grid.At(column, row) = Cell{character(*code), 3, 0};
       } else {
         Cell cell = QuadrantCell(pixels, row, column);
@@ -92,11 +93,11 @@ CellGrid TextCellsOf(const link::Pixels& pixels, const char32_t (&marks)[16], Ch
 
 }  // namespace
 
-CellGrid TextCells(const link::Pixels& pixels) {
+CellGrid TextCells(const console_link::Pixels& pixels) {
   return TextCellsOf(pixels, kQuadrants, font::ToUnicode);
 }
 
-CellGrid AsciiTextCells(const link::Pixels& pixels) {
+CellGrid AsciiTextCells(const console_link::Pixels& pixels) {
   return TextCellsOf(pixels, kAsciiQuadrants, [](std::uint8_t code) {
     char32_t character = font::ToUnicode(code);
     return character >= 0x20 && character < 0x7F ? character : U'?';

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/terminal/colours.h"
-#include "link/protocol.h"
+#include "console_link/protocol.h"
 
 // The screen drawn as a grid of terminal character cells.
 namespace console::terminal {
@@ -31,24 +31,25 @@ struct CellGrid {
 };
 
 // 320 x 100 cells, each the upper half block with one pixel above the other: exact.
-CellGrid HalfBlocks(const link::Pixels& pixels);
+CellGrid HalfBlocks(const console_link::Pixels& pixels);
 // Cell (`x`, `row`) of those.
-Cell HalfBlockCell(const link::Pixels& pixels, int x, int row);
+Cell HalfBlockCell(const console_link::Pixels& pixels, int x, int row);
 
 // 40 x 25 cells, one per text cell of the screen. A cell that shows one glyph
 // of the font in colour 3 on colour 0 becomes that glyph's character, so text
 // stays text; any other cell becomes a quadrant block symbol.
-CellGrid TextCells(const link::Pixels& pixels);
+CellGrid TextCells(const console_link::Pixels& pixels);
 
 // The text cells in ASCII only: a glyph of a character beyond ASCII becomes
 // "?", and the other cells ASCII marks of the quadrants they light.
-CellGrid AsciiTextCells(const link::Pixels& pixels);
+CellGrid AsciiTextCells(const console_link::Pixels& pixels);
 
 // Rows `firstRow` up to `endRow` of `columns` x `rows` cells of the space and
 // 2 x 3 sextant symbols, the screen spread over the whole grid. Each cell has
 // two colours and a mask of six blocks, bit 0 the upper left, bit 1 the upper
 // right, down to bit 5 the lower right; lit blocks show the foreground.
-CellGrid Sextants(const link::Pixels& pixels, int columns, int rows, int firstRow, int endRow);
+CellGrid Sextants(const console_link::Pixels& pixels, int columns, int rows, int firstRow,
+                  int endRow);
 
 // The symbol whose lit blocks are the mask's.
 char32_t SextantSymbol(int mask);

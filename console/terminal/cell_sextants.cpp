@@ -2,7 +2,7 @@
 #include <array>
 
 #include "console/terminal/cell_picture.h"
-#include "link/palette.h"
+#include "console_link/palette.h"
 
 namespace console::terminal {
 namespace {
@@ -28,7 +28,7 @@ std::uint8_t MostCommon(const std::array<int, 4>& counts) {
 }
 
 int Distance(std::uint8_t a, std::uint8_t b) {
-  const link::Rgb &p = link::kPalette[a], &q = link::kPalette[b];
+  const console_link::Rgb &p = console_link::kPalette[a], &q = console_link::kPalette[b];
   auto square = [](int d) { return d * d; };
   return square(p.r - q.r) + square(p.g - q.g) + square(p.b - q.b);
 }
@@ -36,12 +36,12 @@ int Distance(std::uint8_t a, std::uint8_t b) {
 // One cell: each of its six blocks takes the colour most of its pixels show.
 // The two colours most blocks show are the cell's, the lower one its
 // background; a block of a third colour takes the nearer of the two.
-Cell SextantCell(const link::Pixels& pixels, int column, int row, int columns, int rows) {
+Cell SextantCell(const console_link::Pixels& pixels, int column, int row, int columns, int rows) {
   std::array<std::uint8_t, 6> blocks{};
   std::array<int, 4> blockCounts{};
   for (int block = 0; block < 6; ++block) {
-    Span xs = PartOf(2 * column + block % 2, 2 * columns, link::kWidth);
-    Span ys = PartOf(3 * row + block / 2, 3 * rows, link::kHeight);
+    Span xs = PartOf(2 * column + block % 2, 2 * columns, console_link::kWidth);
+    Span ys = PartOf(3 * row + block / 2, 3 * rows, console_link::kHeight);
     std::array<int, 4> counts{};
     for (int y = ys.first; y < ys.end; ++y)
       for (int x = xs.first; x < xs.end; ++x) ++counts[pixels[y][x] & 3];
@@ -80,11 +80,12 @@ char32_t SextantSymbol(int mask) {
 }
 
 std::pair<int, int> SextantSourceRows(int cellRow, int cellRows) {
-  return {PartOf(3 * cellRow, 3 * cellRows, link::kHeight).first,
-          PartOf(3 * cellRow + 2, 3 * cellRows, link::kHeight).end};
+  return {PartOf(3 * cellRow, 3 * cellRows, console_link::kHeight).first,
+          PartOf(3 * cellRow + 2, 3 * cellRows, console_link::kHeight).end};
 }
 
-CellGrid Sextants(const link::Pixels& pixels, int columns, int rows, int firstRow, int endRow) {
+CellGrid Sextants(const console_link::Pixels& pixels, int columns, int rows, int firstRow,
+                  int endRow) {
   CellGrid grid(columns, endRow - firstRow);
   for (int row = firstRow; row < endRow; ++row)
     for (int column = 0; column < columns; ++column)

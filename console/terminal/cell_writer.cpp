@@ -78,7 +78,7 @@ std::string CellWriter::Write(int columns, int rows,
       MoveTo(out, pen, column_ + column, row_ + row);
       SetColours(out, pen, depth_, cell);
       char32_t symbol = SafeSymbol(cell.symbol);
-      AppendUtf8(out, symbol);
+      console::common::AppendUtf8(out, symbol);
       pen.column = Narrow(symbol) ? pen.column + 1 : -1;
     }
   }

@@ -1,6 +1,6 @@
 #include "console/terminal/colours.h"
 
-#include "link/palette.h"
+#include "console_link/palette.h"
 
 namespace console::terminal {
 namespace {
@@ -16,7 +16,7 @@ std::string ColourParameters(ColourDepth depth, Layer layer, std::uint8_t colour
   bool background = layer == Layer::Background;
   switch (depth) {
     case ColourDepth::TrueColour: {
-      const link::Rgb& rgb = link::kPalette[colour];
+      const console_link::Rgb& rgb = console_link::kPalette[colour];
       return std::string(background ? "48;2;" : "38;2;") + std::to_string(rgb.r) + ";" +
              std::to_string(rgb.g) + ";" + std::to_string(rgb.b);
     }
@@ -34,8 +34,8 @@ std::uint8_t NearestColour(std::uint32_t rgb) {
   std::uint8_t best = 0;
   int bestDistance = 1 << 30;
   for (std::uint8_t colour = 0; colour < 4; ++colour) {
-    int dr = r - link::kPalette[colour].r, dg = g - link::kPalette[colour].g,
-        db = b - link::kPalette[colour].b;
+    int dr = r - console_link::kPalette[colour].r, dg = g - console_link::kPalette[colour].g,
+        db = b - console_link::kPalette[colour].b;
     int distance = dr * dr + dg * dg + db * db;
     if (distance < bestDistance) {
       best = colour;

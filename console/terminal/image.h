@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/protocol.h"
+#include "console_link/protocol.h"
 
 // A picture in the four screen colours at any size, for the pixel encoders.
 namespace console::terminal {
@@ -21,7 +21,7 @@ int SourceRow(int y, int height);
 
 // Rows `firstRow` up to `endRow` of the screen scaled to `width` x `height` by
 // nearest neighbour, so that no colour is blended.
-IndexedImage ScaleNearest(const link::Pixels& pixels, int width, int height, int firstRow,
+IndexedImage ScaleNearest(const console_link::Pixels& pixels, int width, int height, int firstRow,
                           int endRow);
 
 }  // namespace console::terminal

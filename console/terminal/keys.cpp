@@ -3,16 +3,16 @@
 #include <optional>
 #include <string_view>
 
+#include "console_link/pc_keys.h"
 #include "font/font.h"
-#include "link/pc_keys.h"
 
 namespace console::terminal {
 namespace {
 
-using link::CodeKey;
-using link::KeyRecord;
-using link::Scan;
-using link::ScanKey;
+using console_link::CodeKey;
+using console_link::KeyRecord;
+using console_link::Scan;
+using console_link::ScanKey;
 
 constexpr unsigned char kEsc = 0x1b;
 constexpr unsigned char kCsi8 = 0x9b;
@@ -38,14 +38,14 @@ std::optional<KeyRecord> FromCharacter(char32_t c, unsigned modifiers) {
   bool ctrl = modifiers & kCtrl, alt = modifiers & kAlt, shift = modifiers & kShift;
   switch (c) {
     case '\r':
-      return CodeKey(link::kEnterCode);
+      return CodeKey(console_link::kEnterCode);
     case '\t':
-      return shift ? ScanKey(Scan::ShiftTab) : CodeKey(link::kTabCode);
+      return shift ? ScanKey(Scan::ShiftTab) : CodeKey(console_link::kTabCode);
     case kEsc:
-      return CodeKey(link::kEscCode);
+      return CodeKey(console_link::kEscCode);
     case 0x7f:
     case '\b':
-      return CodeKey(link::kBackspaceCode);
+      return CodeKey(console_link::kBackspaceCode);
     default:
       break;
   }
@@ -53,7 +53,7 @@ std::optional<KeyRecord> FromCharacter(char32_t c, unsigned modifiers) {
   if (IsLetter(c)) {
     int index = static_cast<int>((c | 0x20) - 'a');
     if (ctrl) return CodeKey(static_cast<std::uint8_t>(index + 1));
-    if (alt) return ScanKey(link::kLetterScan[index]);
+    if (alt) return ScanKey(console_link::kLetterScan[index]);
     if (shift) c &= ~char32_t{0x20};
   } else if (c == ' ') {
     if (alt) return std::nullopt;
@@ -85,7 +85,7 @@ std::optional<KeyRecord> CursorKey(unsigned char final) {
     case 'Q':
     case 'R':
     case 'S':
-      return ScanKey(link::FunctionKeyScan(final - 'P' + 1));
+      return ScanKey(console_link::FunctionKeyScan(final - 'P' + 1));
     default:
       return std::nullopt;
   }
@@ -116,16 +116,16 @@ std::optional<KeyRecord> TildeKey(std::uint32_t number) {
       break;
   }
   if (number >= 11 && number <= 15)
-    return ScanKey(link::FunctionKeyScan(static_cast<int>(number) - 10));
+    return ScanKey(console_link::FunctionKeyScan(static_cast<int>(number) - 10));
   if (number >= 17 && number <= 21)
-    return ScanKey(link::FunctionKeyScan(static_cast<int>(number) - 11));
+    return ScanKey(console_link::FunctionKeyScan(static_cast<int>(number) - 11));
   return std::nullopt;
 }
 
 // Esc O and a keypad key in application mode, as the character it stands for.
 std::optional<KeyRecord> KeypadKey(unsigned char final) {
   constexpr std::string_view kKeypad = "*+,-./0123456789";
-  if (final == 'M') return CodeKey(link::kEnterCode);
+  if (final == 'M') return CodeKey(console_link::kEnterCode);
   if (final == 'X') return CodeKey('=');
   if (final >= 'j' && final <= 'y') return CodeKey(static_cast<std::uint8_t>(kKeypad[final - 'j']));
   return CursorKey(final);
@@ -141,7 +141,7 @@ std::vector<KeyRecord> KeyDecoder::Feed(std::string_view bytes) {
 
 std::vector<KeyRecord> KeyDecoder::FlushAfterTimeout() {
   std::vector<KeyRecord> keys;
-  if (state_ == State::Escape) keys.push_back(CodeKey(link::kEscCode));
+  if (state_ == State::Escape) keys.push_back(CodeKey(console_link::kEscCode));
   // Esc O standing alone was Alt+O; anything else unfinished is dropped.
   if (state_ == State::Ss3 && !eightBit_) keys.push_back(ScanKey(Scan::O));
   state_ = State::Ground;
@@ -162,7 +162,7 @@ void KeyDecoder::Step(unsigned char byte, std::vector<KeyRecord>& keys) {
     case State::LinuxFunction:
       state_ = State::Ground;
       if (byte >= 'A' && byte <= 'E')
-        keys.push_back(ScanKey(link::FunctionKeyScan(byte - 'A' + 1)));
+        keys.push_back(ScanKey(console_link::FunctionKeyScan(byte - 'A' + 1)));
       else if (byte < 0x40 || byte > 0x7e)
         Ground(byte, keys);
       return;
@@ -223,7 +223,7 @@ void KeyDecoder::Escape(unsigned char byte, std::vector<KeyRecord>& keys) {
       return;
     case kEsc:
       // Esc twice: the first is the key, the second may start a sequence.
-      keys.push_back(CodeKey(link::kEscCode));
+      keys.push_back(CodeKey(console_link::kEscCode));
       state_ = State::Escape;
       return;
     default:

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/protocol.h"
+#include "console_link/protocol.h"
 
 // Turns the bytes a terminal sends for key presses into key records as the PC
 // keyboard reports them. It is fed bytes and told when time has passed; it never
@@ -19,12 +19,12 @@ inline constexpr std::chrono::milliseconds kEscapeTimeout{50};
 class KeyDecoder {
  public:
   // The keys that `bytes` completes; the start of a longer sequence is held back.
-  std::vector<link::KeyRecord> Feed(std::string_view bytes);
+  std::vector<console_link::KeyRecord> Feed(std::string_view bytes);
   // True while bytes are held back, waiting for what follows.
   bool Holding() const { return state_ != State::Ground; }
   // Called once kEscapeTimeout has passed without more bytes: decodes what is
   // held back as it stands, so a lone Esc becomes the Esc key.
-  std::vector<link::KeyRecord> FlushAfterTimeout();
+  std::vector<console_link::KeyRecord> FlushAfterTimeout();
 
  private:
   enum class State {
@@ -39,11 +39,11 @@ class KeyDecoder {
   };
   static constexpr std::size_t kMaxParameters = 4;
 
-  void Step(unsigned char byte, std::vector<link::KeyRecord>& keys);
-  void Ground(unsigned char byte, std::vector<link::KeyRecord>& keys);
-  void Escape(unsigned char byte, std::vector<link::KeyRecord>& keys);
-  void Csi(unsigned char byte, std::vector<link::KeyRecord>& keys);
-  void Utf8(unsigned char byte, std::vector<link::KeyRecord>& keys);
+  void Step(unsigned char byte, std::vector<console_link::KeyRecord>& keys);
+  void Ground(unsigned char byte, std::vector<console_link::KeyRecord>& keys);
+  void Escape(unsigned char byte, std::vector<console_link::KeyRecord>& keys);
+  void Csi(unsigned char byte, std::vector<console_link::KeyRecord>& keys);
+  void Utf8(unsigned char byte, std::vector<console_link::KeyRecord>& keys);
   void StartCsi();
 
   State state_ = State::Ground;

@@ -38,7 +38,7 @@ CellArea PlaceCells(Form form, WindowSize size, CellPixels cell) {
       return FourByThree(size, cell);
     case Form::TextCells:
     case Form::AsciiText:
-      return Centred(size, link::kTextColumns, link::kTextRows);
+      return Centred(size, console_link::kTextColumns, console_link::kTextRows);
     case Form::Kitty:
     case Form::Sixel:
     case Form::TooSmall:

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/terminal/layout.h"
-#include "link/protocol.h"
+#include "console_link/protocol.h"
 
 namespace console::terminal {
 namespace {
@@ -80,13 +80,13 @@ ColourDepth DepthOf(const Environment& environment) {
 
 bool HoldsPixelPicture(WindowSize size, CellPixels cell) {
   PixelArea area = PlacePixels(size, cell);
-  return area.width >= link::kWidth && area.height >= link::kWidth * 3 / 4;
+  return area.width >= console_link::kWidth && area.height >= console_link::kWidth * 3 / 4;
 }
 
 // The least terminal, in cells, that holds the pixel picture.
 WindowSize PixelsNeed(CellPixels cell) {
-  return {(link::kWidth + cell.width - 1) / cell.width,
-          (link::kWidth * 3 / 4 + cell.height - 1) / cell.height + 1};
+  return {(console_link::kWidth + cell.width - 1) / cell.width,
+          (console_link::kWidth * 3 / 4 + cell.height - 1) / cell.height + 1};
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ Display ChooseDisplay(const Replies& replies, const Environment& environment, Wi
   auto atLeast = [&](WindowSize least) {
     return size.columns >= least.columns && size.rows >= least.rows;
   };
-  const WindowSize text{link::kTextColumns, link::kTextRows};
+  const WindowSize text{console_link::kTextColumns, console_link::kTextRows};
   const WindowSize halfBlocks{kHalfBlockColumns, kHalfBlockRows};
   // The form where the terminal holds it, else the notice naming the size it needs.
   auto formIf = [&](Form form, bool fits, WindowSize least) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "link/palette.h"
+#include "console_link/palette.h"
 
 namespace console::terminal {
 namespace {
@@ -22,7 +22,7 @@ int Percent(std::uint8_t value) {
 std::string ColourRegisters() {
   std::string registers;
   for (int colour = 0; colour < 4; ++colour) {
-    const link::Rgb& rgb = link::kPalette[colour];
+    const console_link::Rgb& rgb = console_link::kPalette[colour];
     registers += "#" + std::to_string(colour) + ";2;" + std::to_string(Percent(rgb.r)) + ";" +
                  std::to_string(Percent(rgb.g)) + ";" + std::to_string(Percent(rgb.b));
   }

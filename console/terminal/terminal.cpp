@@ -65,7 +65,7 @@ void DrainResizes() {
   }
 }
 
-class Terminal final : public Backend {
+class Terminal final : public host::Backend {
  public:
   Terminal(std::unique_ptr<Tty> tty, Environment environment)
       : tty_(std::move(tty)), environment_(std::move(environment)) {}
@@ -73,9 +73,9 @@ class Terminal final : public Backend {
 
   bool EnterGraphicsMode() override;
   void RestoreDisplay() override;
-  void Show(const link::Pixels& pixels) override;
+  void Show(const console_link::Pixels& pixels) override;
   void Beep() override { Send("\a"); }
-  void Wait(std::span<const int> watch, Deadline deadline, Input& input) override;
+  void Wait(std::span<const int> watch, host::Moment deadline, host::Input& input) override;
   bool ShowFailure(std::string_view sentence) override;
   bool OwnsTerminal() const override { return true; }
 
@@ -87,9 +87,9 @@ class Terminal final : public Backend {
   void DrawFailure();
   void Send(std::string_view bytes);
   void ReadKeys();
-  void Take(const std::vector<link::KeyRecord>& keys);
-  void Deliver(Input& input);
-  Deadline EscapeDeadline() const { return lastInput_ + kEscapeTimeout; }
+  void Take(const std::vector<console_link::KeyRecord>& keys);
+  void Deliver(host::Input& input);
+  host::Moment EscapeDeadline() const { return lastInput_ + kEscapeTimeout; }
   void Flush();
   bool Backlogged() const { return sent_ < pending_.size(); }
   // Flushes while the terminal takes more within `limit`; true when nothing is left.
@@ -101,11 +101,11 @@ class Terminal final : public Backend {
   Environment environment_;
   KeyDecoder keys_;
   // Keys decoded but not yet taken by the host; while any wait, the tty is not read.
-  std::deque<link::KeyRecord> unread_;
+  std::deque<console_link::KeyRecord> unread_;
   bool interrupted_ = false;
   std::optional<Replies> replies_;
   std::unique_ptr<View> view_;
-  link::Pixels picture_{};
+  console_link::Pixels picture_{};
   std::string failure_;  // the console's line about a failure, shown under the picture
   // Output the terminal has not taken yet: it never waits for a terminal that
   // stopped reading, and a picture shown meanwhile is drawn once this is gone.
@@ -197,7 +197,7 @@ void Terminal::Redraw() {
 
 bool Terminal::ShowFailure(std::string_view sentence) {
   if (!graphics_ || gone_) return false;
-  failure_ = std::string(sentence) + " " + std::string(kPressKeyToClose);
+  failure_ = std::string(sentence) + " " + std::string(console::host::kPressKeyToClose);
   DrawFailure();
   return !gone_;
 }
@@ -206,7 +206,8 @@ bool Terminal::ShowFailure(std::string_view sentence) {
 void Terminal::DrawFailure() {
   if (failure_.empty()) return;
   WindowSize size = tty_->Size();
-  auto lines = WrapWords(failure_, static_cast<std::size_t>(std::max(size.columns, 1)));
+  auto lines =
+      console::common::WrapWords(failure_, static_cast<std::size_t>(std::max(size.columns, 1)));
   int row = std::max(size.rows - static_cast<int>(lines.size()), 0);
   std::string out = "\x1b[0m";
   for (const std::string& line : lines)
@@ -214,7 +215,7 @@ void Terminal::DrawFailure() {
   Send(out);
 }
 
-void Terminal::Show(const link::Pixels& pixels) {
+void Terminal::Show(const console_link::Pixels& pixels) {
   picture_ = pixels;
   if (!graphics_ || !view_) return;
   if (Backlogged())
@@ -279,8 +280,8 @@ void Terminal::ReadKeys() {
 
 // Ctrl+C reaches the program as code 3, as on a PC; a second one within
 // kQuitGestureTime ends the run instead.
-void Terminal::Take(const std::vector<link::KeyRecord>& keys) {
-  for (link::KeyRecord key : keys) {
+void Terminal::Take(const std::vector<console_link::KeyRecord>& keys) {
+  for (console_link::KeyRecord key : keys) {
     if (key.code == kCtrlC) {
       auto now = steady_clock::now();
       if (lastCtrlC_ && now - *lastCtrlC_ <= kQuitGestureTime) {
@@ -293,14 +294,14 @@ void Terminal::Take(const std::vector<link::KeyRecord>& keys) {
   }
 }
 
-void Terminal::Deliver(Input& input) {
+void Terminal::Deliver(host::Input& input) {
   auto count =
       static_cast<std::ptrdiff_t>(std::min(input.room - input.keys.size(), unread_.size()));
   input.keys.insert(input.keys.end(), unread_.begin(), unread_.begin() + count);
   unread_.erase(unread_.begin(), unread_.begin() + count);
 }
 
-void Terminal::Wait(std::span<const int> watch, Deadline deadline, Input& input) {
+void Terminal::Wait(std::span<const int> watch, host::Moment deadline, host::Input& input) {
   Deliver(input);
   // Keys the host has no room for stay in the terminal, which holds back the
   // rest of a paste until the program has taken enough.
@@ -315,7 +316,7 @@ void Terminal::Wait(std::span<const int> watch, Deadline deadline, Input& input)
   fds.push_back({resizePipe[0], POLLIN, 0});
   if (keys_.Holding()) deadline = std::min(deadline, EscapeDeadline());
   if (!input.keys.empty() || gone_ || interrupted_) deadline = steady_clock::now();
-  PollUntil(fds, deadline);
+  console::host::PollUntil(fds, deadline);
 
   if (fds.back().revents & POLLIN) {
     DrainResizes();
@@ -335,7 +336,7 @@ void Terminal::Wait(std::span<const int> watch, Deadline deadline, Input& input)
 
 }  // namespace
 
-BackendResult MakeTerminalBackend(FormChoice form) {
+host::BackendResult MakeTerminalBackend(FormChoice form) {
   auto tty = Tty::Open();
   if (!tty)
     return std::string("no terminal: neither /dev/tty nor standard input and output is one (") +
@@ -347,7 +348,7 @@ BackendResult MakeTerminalBackend(FormChoice form) {
            "use a terminal that can, or 'console --headless'";
   Environment environment = EnvironmentFrom(term, std::getenv("COLORTERM"), std::getenv("TMUX"),
                                             std::getenv("STY"), LocaleIsUtf8(), form);
-  return std::unique_ptr<Backend>(
+  return std::unique_ptr<host::Backend>(
       std::make_unique<Terminal>(std::move(*tty), std::move(environment)));
 }
 

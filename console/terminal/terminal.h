@@ -6,6 +6,6 @@
 namespace console {
 
 // The screen in this terminal, in that form, where there is one that can show it.
-BackendResult MakeTerminalBackend(terminal::FormChoice form = terminal::FormChoice::Auto);
+host::BackendResult MakeTerminalBackend(terminal::FormChoice form = terminal::FormChoice::Auto);
 
 }  // namespace console

@@ -28,7 +28,7 @@ struct CrashRestore {
 CrashRestore crashRestore;
 volatile std::sig_atomic_t crashRestoreArmed = 0;
 // What the signals did before: the host's own handlers, which run next.
-struct sigaction previousFatal[std::size(kFatalSignals)];
+struct sigaction previousFatal[std::size(console::host::kFatalSignals)];
 
 void OnFatalSignal(int signal) {
   if (crashRestoreArmed) {
@@ -38,8 +38,8 @@ void OnFatalSignal(int signal) {
     ::tcsetattr(crashRestore.input, TCSANOW, &crashRestore.modes);
   }
   // Then what was there before, else the default action: the process dies of the same signal.
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
-    if (kFatalSignals[i] == signal) ::sigaction(signal, &previousFatal[i], nullptr);
+  for (std::size_t i = 0; i < std::size(console::host::kFatalSignals); ++i)
+    if (console::host::kFatalSignals[i] == signal) ::sigaction(signal, &previousFatal[i], nullptr);
   ::raise(signal);
 }
 
@@ -58,8 +58,8 @@ void ArmCrashRestore(int input, int output, const termios& modes, std::string_vi
   action.sa_handler = OnFatalSignal;
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   ::sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
-    ::sigaction(kFatalSignals[i], &action, &previousFatal[i]);
+  for (std::size_t i = 0; i < std::size(console::host::kFatalSignals); ++i)
+    ::sigaction(console::host::kFatalSignals[i], &action, &previousFatal[i]);
 }
 
 // The terminal on a standard stream, opened afresh so that it need not wait
@@ -74,17 +74,17 @@ int OpenAfresh(int stream) {
 
 // Its own open file, which never waits: the output waits in the backend's poll,
 // where a signal still ends the run.
-link::Result<std::unique_ptr<Tty>> Tty::Open() {
+console_link::Result<std::unique_ptr<Tty>> Tty::Open() {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0 && ::isatty(fd)) return std::unique_ptr<Tty>(new Tty(fd, fd));
-  link::SystemError error =
-      fd >= 0 ? link::SystemError{"isatty", ENOTTY} : link::SystemError::Last("open");
+  console_link::SystemError error = fd >= 0 ? console_link::SystemError{"isatty", ENOTTY}
+                                            : console_link::SystemError::Last("open");
   if (fd >= 0) ::close(fd);
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return error;
   int input = OpenAfresh(STDIN_FILENO);
   int output = OpenAfresh(STDOUT_FILENO);
   if (input < 0 || output < 0) {
-    error = link::SystemError::Last("fcntl");
+    error = console_link::SystemError::Last("fcntl");
     if (input >= 0) ::close(input);
     if (output >= 0) ::close(output);
     return error;
@@ -98,15 +98,16 @@ Tty::~Tty() {
   if (output_ != input_) ::close(output_);
 }
 
-link::Result<void> Tty::EnterRawMode(std::string_view resetOnCrash) {
+console_link::Result<void> Tty::EnterRawMode(std::string_view resetOnCrash) {
   if (raw_) return {};
-  if (::tcgetattr(input_, &saved_) != 0) return link::SystemError::Last("tcgetattr");
+  if (::tcgetattr(input_, &saved_) != 0) return console_link::SystemError::Last("tcgetattr");
   termios raw = saved_;
   ::cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // Keys typed ahead stay waiting: they are the program's.
-  if (::tcsetattr(input_, TCSADRAIN, &raw) != 0) return link::SystemError::Last("tcsetattr");
+  if (::tcsetattr(input_, TCSADRAIN, &raw) != 0)
+    return console_link::SystemError::Last("tcsetattr");
   raw_ = true;
   ArmCrashRestore(input_, output_, saved_, resetOnCrash);
   return {};
@@ -126,12 +127,12 @@ WindowSize Tty::Size() const {
   return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
-link::Result<std::size_t> Tty::WriteSome(std::string_view bytes) {
+console_link::Result<std::size_t> Tty::WriteSome(std::string_view bytes) {
   while (true) {
     ssize_t written = ::write(output_, bytes.data(), bytes.size());
     if (written >= 0) return static_cast<std::size_t>(written);
     if (errno == EAGAIN) return std::size_t{0};
-    if (errno != EINTR) return link::SystemError::Last("write");
+    if (errno != EINTR) return console_link::SystemError::Last("write");
   }
 }
 

@@ -30,11 +30,11 @@ class CellView : public View {
   CellView(Form form, ColourDepth depth, CellArea area)
       : form_(form), writer_(depth, area.column, area.row) {}
 
-  std::string Draw(const link::Pixels& pixels) override {
+  std::string Draw(const console_link::Pixels& pixels) override {
     switch (form_) {
       case Form::HalfBlocks:
         // A grid of these is large: cells are made as they are compared.
-        return writer_.Write(link::kWidth, link::kHeight / 2,
+        return writer_.Write(console_link::kWidth, console_link::kHeight / 2,
                              [&](int x, int row) { return HalfBlockCell(pixels, x, row); });
       case Form::AsciiText:
         return writer_.Write(AsciiTextCells(pixels));
@@ -54,7 +54,7 @@ class SextantView : public View {
   SextantView(ColourDepth depth, CellArea area)
       : area_(area), writer_(depth, area.column, area.row), grid_(area.columns, area.rows) {}
 
-  std::string Draw(const link::Pixels& pixels) override {
+  std::string Draw(const console_link::Pixels& pixels) override {
     int first = 0, end = area_.rows;
     if (last_) {
       while (first < end && SameRows(*last_, pixels, first)) ++first;
@@ -69,7 +69,8 @@ class SextantView : public View {
   }
 
  private:
-  bool SameRows(const link::Pixels& before, const link::Pixels& now, int cellRow) const {
+  bool SameRows(const console_link::Pixels& before, const console_link::Pixels& now,
+                int cellRow) const {
     auto [top, end] = SextantSourceRows(cellRow, area_.rows);
     for (int y = top; y < end; ++y)
       if (before[y] != now[y]) return false;
@@ -79,7 +80,7 @@ class SextantView : public View {
   CellArea area_;
   CellWriter writer_;
   CellGrid grid_;
-  std::optional<link::Pixels> last_;
+  std::optional<console_link::Pixels> last_;
 };
 
 // Sends the picture in strips one terminal row high, and again only the strips
@@ -88,7 +89,7 @@ class SixelView : public View {
  public:
   SixelView(PixelArea area, int cellHeight) : area_(area), cellHeight_(cellHeight) {}
 
-  std::string Draw(const link::Pixels& pixels) override {
+  std::string Draw(const console_link::Pixels& pixels) override {
     std::string out;
     for (int top = 0, row = area_.row; top < area_.height; top += cellHeight_, ++row) {
       int end = std::min(top + cellHeight_, area_.height);
@@ -101,7 +102,8 @@ class SixelView : public View {
   }
 
  private:
-  bool SameRows(const link::Pixels& before, const link::Pixels& now, int top, int end) const {
+  bool SameRows(const console_link::Pixels& before, const console_link::Pixels& now, int top,
+                int end) const {
     for (int y = SourceRow(top, area_.height); y <= SourceRow(end - 1, area_.height); ++y)
       if (before[y] != now[y]) return false;
     return true;
@@ -109,16 +111,16 @@ class SixelView : public View {
 
   PixelArea area_;
   int cellHeight_;
-  std::optional<link::Pixels> last_;
+  std::optional<console_link::Pixels> last_;
 };
 
 class KittyView : public View {
  public:
   explicit KittyView(PixelArea area) : area_(area) {}
 
-  std::string Draw(const link::Pixels& pixels) override {
+  std::string Draw(const console_link::Pixels& pixels) override {
     IndexedImage image = ScaleNearest(pixels, area_.width, area_.height, 0, area_.height);
-    auto png = EncodeIndexedPng(image.width, image.height, image.pixels);
+    auto png = console::common::EncodeIndexedPng(image.width, image.height, image.pixels);
     if (!png) return {};
     return CursorTo(area_.column, area_.row) + KittyPicture(*png, kPictureId);
   }
@@ -133,7 +135,7 @@ class NoticeView : public View {
  public:
   NoticeView(int columns, WindowSize needed) : columns_(columns), needed_(needed) {}
 
-  std::string Draw(const link::Pixels&) override {
+  std::string Draw(const console_link::Pixels&) override {
     if (shown_) return {};
     shown_ = true;
     std::size_t width = static_cast<std::size_t>(std::max(columns_, 0));

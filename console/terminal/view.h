@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/terminal/probe.h"
-#include "link/protocol.h"
+#include "console_link/protocol.h"
 
 // The screen as one form of display draws it on the terminal.
 namespace console::terminal {
@@ -13,7 +13,7 @@ class View {
  public:
   virtual ~View() = default;
   // The bytes that bring the terminal from what this view drew last to `pixels`.
-  virtual std::string Draw(const link::Pixels& pixels) = 0;
+  virtual std::string Draw(const console_link::Pixels& pixels) = 0;
   // The bytes that take this view's pictures off the terminal, where clearing
   // the screen would leave them.
   virtual std::string Remove() { return {}; }

@@ -9,22 +9,22 @@
 namespace console::web {
 namespace {
 
-std::optional<std::vector<link::KeyRecord>> Records(std::span<const std::uint8_t> bytes) {
+std::optional<std::vector<console_link::KeyRecord>> Records(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes.size() % 2 != 0) return std::nullopt;
-  std::vector<link::KeyRecord> keys;
+  std::vector<console_link::KeyRecord> keys;
   for (std::size_t i = 0; i < bytes.size(); i += 2) {
-    link::KeyRecord key{bytes[i], bytes[i + 1]};
-    if (key == link::KeyRecord{}) return std::nullopt;
+    console_link::KeyRecord key{bytes[i], bytes[i + 1]};
+    if (key == console_link::KeyRecord{}) return std::nullopt;
     keys.push_back(key);
   }
   return keys;
 }
 
-std::optional<std::vector<link::KeyRecord>> Text(std::span<const std::uint8_t> bytes) {
+std::optional<std::vector<console_link::KeyRecord>> Text(std::span<const std::uint8_t> bytes) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  std::vector<link::KeyRecord> keys;
+  std::vector<console_link::KeyRecord> keys;
   for (std::size_t i = 0; i < text.size();) {
-    auto character = NextUtf8(text, i);
+    auto character = console::common::NextUtf8(text, i);
     if (!character) return std::nullopt;
     auto code = font::FromUnicode(*character);
     // Code 0 would read as the start of a key without a character.
@@ -35,7 +35,7 @@ std::optional<std::vector<link::KeyRecord>> Text(std::span<const std::uint8_t> b
 
 }  // namespace
 
-std::optional<std::vector<link::KeyRecord>> DecodeKeyMessage(
+std::optional<std::vector<console_link::KeyRecord>> DecodeKeyMessage(
     std::span<const std::uint8_t> message) {
   if (message.empty()) return std::nullopt;
   auto body = message.subspan(1);

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "link/protocol.h"
+#include "console_link/protocol.h"
 
 // The page's key messages as the PC keyboard's key records.
 namespace console::web {
@@ -15,6 +15,7 @@ namespace console::web {
 // as from the window. Null for a message that breaks the protocol: one of no
 // known kind, records cut in half or a record of two zeros, text that is not
 // UTF-8.
-std::optional<std::vector<link::KeyRecord>> DecodeKeyMessage(std::span<const std::uint8_t> message);
+std::optional<std::vector<console_link::KeyRecord>> DecodeKeyMessage(
+    std::span<const std::uint8_t> message);
 
 }  // namespace console::web

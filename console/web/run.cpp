@@ -44,9 +44,9 @@ constexpr int kChannelInRun = 3;
   int status = 1;
   {
     auto backend = MakeWebBackend(kChannelInRun);
-    RealClock clock;
-    RealtimeDirector director;
-    Host host(*backend, clock, director, {});
+    console::host::RealClock clock;
+    console::host::RealtimeDirector director;
+    console::host::Host host(*backend, clock, director, {});
     std::vector<char*> argv;
     for (const std::string& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "link/record_file.h"
+#include "console_link/record_file.h"
 
 namespace console::web {
 namespace {
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 bool IsRecordFile(const fs::path& name) {
   std::string text = name.string();
-  std::string_view record = link::kLessonRecordFile;
+  std::string_view record = console_link::kLessonRecordFile;
   return text.size() == record.size() &&
          std::equal(text.begin(), text.end(), record.begin(), [](char a, char b) {
            return std::toupper(static_cast<unsigned char>(a)) == b;

@@ -60,14 +60,14 @@ class Server {
       state_.access.token = NewToken();
       if (!state_.access.token) {
         std::fprintf(stderr, "console: cannot make a token: no random source\n");
-        return StatusCode(ExitStatus::Failed);
+        return console::host::StatusCode(host::ExitStatus::Failed);
       }
     }
     state_.access.localHostOnly = loopback && !state_.access.token;
     std::string why;
     if (!listener_.Listen(options.address, why)) {
       std::fprintf(stderr, "console: %s\n", why.c_str());
-      return StatusCode(ExitStatus::Failed);
+      return console::host::StatusCode(host::ExitStatus::Failed);
     }
     AwaitChildren();
     stops_.async_wait([this](boost::system::error_code error, int signal) {
@@ -78,7 +78,7 @@ class Server {
                 UrlOf(options.address, listener_.Port(), state_.access.token).c_str());
     std::fflush(stdout);
     io_.run();
-    return kSignalStatusBase + stoppedBy_;
+    return console::host::kSignalStatusBase + stoppedBy_;
   }
 
  private:

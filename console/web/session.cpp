@@ -18,9 +18,9 @@
 
 #include "console/host/exit_status.h"
 #include "console/web/channel.h"
-#include "console/web/frame.h"
 #include "console/web/key_message.h"
 #include "console/web/page_protocol.h"
+#include "console/web/row_changes.h"
 #include "console/web/run.h"
 #include "console/web/run_folder.h"
 
@@ -39,7 +39,7 @@ constexpr auto kHandshakeTime = 30s;
 
 int StatusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return kSignalStatusBase + WTERMSIG(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return console::host::kSignalStatusBase + WTERMSIG(waitStatus);
   return 255;
 }
 
@@ -147,9 +147,9 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
   }
 
   // Keys the run cannot take at once are dropped, as a full keyboard buffer drops them.
-  void SendKeys(const std::vector<link::KeyRecord>& keys) {
+  void SendKeys(const std::vector<console_link::KeyRecord>& keys) {
     std::vector<std::uint8_t> message{static_cast<std::uint8_t>(ChannelMessage::Keys)};
-    for (link::KeyRecord key : keys) {
+    for (console_link::KeyRecord key : keys) {
       message.push_back(key.code);
       message.push_back(key.scan);
     }

@@ -7,14 +7,14 @@
 #include <cerrno>
 #include <vector>
 
-#include "console/host/deadline.h"
+#include "console/host/poll_until.h"
 #include "console/web/channel.h"
-#include "console/web/frame.h"
+#include "console/web/row_changes.h"
 
 namespace console::web {
 namespace {
 
-class WebBackend : public Backend {
+class WebBackend : public host::Backend {
  public:
   explicit WebBackend(int channel) : channel_(channel) {}
 
@@ -22,7 +22,7 @@ class WebBackend : public Backend {
   bool EnterGraphicsMode() override { return true; }
   void RestoreDisplay() override {}
 
-  void Show(const link::Pixels& pixels) override {
+  void Show(const console_link::Pixels& pixels) override {
     std::vector<std::uint8_t> message(kMaxChannelMessage);
     message[0] = static_cast<std::uint8_t>(ChannelMessage::Picture);
     PackedPicture packed = Pack(pixels);
@@ -43,7 +43,7 @@ class WebBackend : public Backend {
     return false;
   }
 
-  void Wait(std::span<const int> watch, Deadline deadline, Input& input) override {
+  void Wait(std::span<const int> watch, host::Moment deadline, host::Input& input) override {
     if (closed_) {
       input.quit = true;
       return;
@@ -51,7 +51,8 @@ class WebBackend : public Backend {
     std::vector<pollfd> polled;
     for (int fd : watch) polled.push_back({fd, POLLIN, 0});
     polled.push_back({channel_, POLLIN, 0});
-    if (PollUntil(polled, deadline) > 0 && polled.back().revents != 0) Receive(input);
+    if (console::host::PollUntil(polled, deadline) > 0 && polled.back().revents != 0)
+      Receive(input);
   }
 
  private:
@@ -64,7 +65,7 @@ class WebBackend : public Backend {
       }
   }
 
-  void Receive(Input& input) {
+  void Receive(host::Input& input) {
     std::array<std::uint8_t, kMaxChannelMessage> message;
     for (;;) {
       ssize_t got = ::recv(channel_, message.data(), message.size(), MSG_DONTWAIT);
@@ -86,7 +87,7 @@ class WebBackend : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWebBackend(int channel) {
+std::unique_ptr<console::host::Backend> MakeWebBackend(int channel) {
   return std::make_unique<WebBackend>(channel);
 }
 

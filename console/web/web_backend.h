@@ -8,6 +8,6 @@ namespace console::web {
 
 // The backend of a run's host: pictures and beeps go to the server over the
 // channel, keys come from it, and a closed channel ends the run.
-std::unique_ptr<Backend> MakeWebBackend(int channel);
+std::unique_ptr<console::host::Backend> MakeWebBackend(int channel);
 
 }  // namespace console::web

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace console {
+namespace console::window {
 namespace {
 
 using std::chrono::steady_clock;
@@ -80,4 +80,4 @@ void Beeper::Close() {
   StopAudio();
 }
 
-}  // namespace console
+}  // namespace console::window

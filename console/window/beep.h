@@ -8,7 +8,7 @@
 
 // The window's beep: a square wave of 800 Hz for a quarter of a second, like
 // the PC speaker's.
-namespace console {
+namespace console::window {
 
 inline constexpr int kBeepHertz = 800;
 inline constexpr std::chrono::milliseconds kBeepLength{250};
@@ -42,4 +42,4 @@ class Beeper {
   std::chrono::steady_clock::time_point playedBy_{};
 };
 
-}  // namespace console
+}  // namespace console::window

@@ -3,23 +3,23 @@
 #include <utility>
 
 #include "console/common/utf8.h"
+#include "console_link/pc_keys.h"
 #include "font/font.h"
-#include "link/pc_keys.h"
 
-namespace console {
+namespace console::window {
 namespace {
 
-using link::KeyRecord;
-using link::Scan;
+using console_link::KeyRecord;
+using console_link::Scan;
 
-struct Held {
+struct Modifiers {
   bool alt = false;
   bool ctrl = false;
 };
 
 // AltGr types characters: it is reported as the mode key, or on some systems as
 // left Ctrl with right Alt. It counts as neither Alt nor Ctrl.
-Held HeldModifiers(Uint16 modifiers) {
+Modifiers HeldModifiers(Uint16 modifiers) {
   bool altGr = (modifiers & KMOD_MODE) || ((modifiers & KMOD_RALT) && (modifiers & KMOD_LCTRL));
   if (altGr) return {};
   return {(modifiers & KMOD_ALT) != 0, (modifiers & KMOD_CTRL) != 0};
@@ -57,7 +57,7 @@ std::optional<Scan> ScanOnly(SDL_Scancode scancode, Uint16 modifiers) {
       break;
   }
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
-    return link::FunctionKeyScan(1 + (scancode - SDL_SCANCODE_F1));
+    return console_link::FunctionKeyScan(1 + (scancode - SDL_SCANCODE_F1));
   if (modifiers & KMOD_NUM) return std::nullopt;
   switch (scancode) {
     case SDL_SCANCODE_KP_8:
@@ -90,13 +90,13 @@ std::optional<std::uint8_t> ControlCode(SDL_Scancode scancode) {
   switch (scancode) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-      return link::kEnterCode;
+      return console_link::kEnterCode;
     case SDL_SCANCODE_ESCAPE:
-      return link::kEscCode;
+      return console_link::kEscCode;
     case SDL_SCANCODE_BACKSPACE:
-      return link::kBackspaceCode;
+      return console_link::kBackspaceCode;
     case SDL_SCANCODE_TAB:
-      return link::kTabCode;
+      return console_link::kTabCode;
     default:
       return std::nullopt;
   }
@@ -116,20 +116,20 @@ bool IsEnter(SDL_Scancode scancode) {
 
 PressResult KeyTranslator::Press(const KeyEvent& event, KeyPress press) {
   takenLetter_.reset();
-  Held held = HeldModifiers(event.modifiers);
+  Modifiers held = HeldModifiers(event.modifiers);
   bool altOnly = held.alt && !held.ctrl;
   if (altOnly && (IsEnter(event.scancode) || event.scancode == SDL_SCANCODE_F4)) {
     if (press == KeyPress::Repeat) return {};
     return {std::nullopt,
             IsEnter(event.scancode) ? WindowCommand::ToggleFullscreen : WindowCommand::Close};
   }
-  if (auto scan = ScanOnly(event.scancode, event.modifiers)) return {link::ScanKey(*scan)};
-  if (auto code = ControlCode(event.scancode)) return {link::CodeKey(*code)};
+  if (auto scan = ScanOnly(event.scancode, event.modifiers)) return {console_link::ScanKey(*scan)};
+  if (auto code = ControlCode(event.scancode)) return {console_link::CodeKey(*code)};
   auto letter = Letter(event.keycode);
   if (!letter || held.alt == held.ctrl) return {};
   takenLetter_ = static_cast<char>('a' + *letter);
-  if (held.alt) return {link::ScanKey(link::kLetterScan[*letter])};
-  return {link::CodeKey(static_cast<std::uint8_t>(*letter + 1))};
+  if (held.alt) return {console_link::ScanKey(console_link::kLetterScan[*letter])};
+  return {console_link::CodeKey(static_cast<std::uint8_t>(*letter + 1))};
 }
 
 std::vector<KeyRecord> KeyTranslator::Text(std::string_view utf8) {
@@ -137,7 +137,7 @@ std::vector<KeyRecord> KeyTranslator::Text(std::string_view utf8) {
   if (taken && utf8.size() == 1 && (utf8[0] | 0x20) == *taken) return {};
   std::vector<KeyRecord> keys;
   for (std::size_t i = 0; i < utf8.size();) {
-    auto character = NextUtf8(utf8, i);
+    auto character = console::common::NextUtf8(utf8, i);
     auto code = character ? font::FromUnicode(*character) : std::nullopt;
     // Code 0 would read as the start of a key without a character.
     if (code && *code != 0) keys.push_back({*code, 0});
@@ -145,4 +145,4 @@ std::vector<KeyRecord> KeyTranslator::Text(std::string_view utf8) {
   return keys;
 }
 
-}  // namespace console
+}  // namespace console::window

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "link/protocol.h"
+#include "console_link/protocol.h"
 
 // Turns the window's key and text events into the key records a PC keyboard
 // reports. Characters come from text events, so they follow the user's layout,
 // dead keys and AltGr; keys without a character, and the control characters
 // for which no text event comes, come from key events.
-namespace console {
+namespace console::window {
 
 struct KeyEvent {
   SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;  // where the key sits
@@ -27,7 +27,7 @@ enum class KeyPress { First, Repeat };
 enum class WindowCommand { None, ToggleFullscreen, Close };
 
 struct PressResult {
-  std::optional<link::KeyRecord> key;
+  std::optional<console_link::KeyRecord> key;
   WindowCommand command = WindowCommand::None;
   friend bool operator==(const PressResult&, const PressResult&) = default;
 };
@@ -37,7 +37,7 @@ class KeyTranslator {
   PressResult Press(const KeyEvent& event, KeyPress press);
   // The records for each character of a text event (UTF-8) that code page 437
   // has. The letter of an Alt or Ctrl+letter press, already reported, is dropped.
-  std::vector<link::KeyRecord> Text(std::string_view utf8);
+  std::vector<console_link::KeyRecord> Text(std::string_view utf8);
 
  private:
   // The letter of the last press, when it gave Alt or Ctrl+letter: some systems
@@ -45,4 +45,4 @@ class KeyTranslator {
   std::optional<char> takenLetter_;
 };
 
-}  // namespace console
+}  // namespace console::window

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "link/protocol.h"
+#include "console_link/protocol.h"
 
-namespace console {
+namespace console::window {
 namespace {
 
 // The width of a 4:3 picture `height` rows high, to the nearest pixel.
@@ -22,9 +22,10 @@ Placement Centred(Size window, int width, int height) {
 }  // namespace
 
 Placement PicturePlacement(Size window) {
-  int rows = window.height / link::kHeight;
-  while (rows > 0 && WidthFor(rows * link::kHeight) > window.width) --rows;
-  if (rows > 0) return Centred(window, WidthFor(rows * link::kHeight), rows * link::kHeight);
+  int rows = window.height / console_link::kHeight;
+  while (rows > 0 && WidthFor(rows * console_link::kHeight) > window.width) --rows;
+  if (rows > 0)
+    return Centred(window, WidthFor(rows * console_link::kHeight), rows * console_link::kHeight);
   if (WidthFor(window.height) <= window.width)
     return Centred(window, WidthFor(window.height), window.height);
   return Centred(window, window.width, HeightFor(window.width));
@@ -41,4 +42,4 @@ Size OpeningSize(Size usable) {
   return {WidthFor(height), height};
 }
 
-}  // namespace console
+}  // namespace console::window

@@ -3,7 +3,7 @@
 // Where the 320 x 200 picture goes in the window. The screen it stands for is
 // 4:3, so each pixel is 5 wide to 6 high. Every picture row is drawn the same
 // number of window rows high: the picture is as large as whole row heights allow.
-namespace console {
+namespace console::window {
 
 struct Size {
   int width = 0;
@@ -28,4 +28,4 @@ Placement PicturePlacement(Size window);
 // room the desktop leaves, with room to spare for the window's frame.
 Size OpeningSize(Size usable);
 
-}  // namespace console
+}  // namespace console::window

@@ -7,15 +7,15 @@
 #include <cerrno>
 #include <system_error>
 
-namespace console {
+namespace console::window {
 namespace {
 
 // Polls until something in `fds` is ready or `deadline` passes; the wake pipe
 // is the last entry. True when a watched descriptor, not the wake pipe, is
 // ready, or the deadline has passed.
-bool PollWatched(std::vector<pollfd>& fds, Deadline deadline) {
+bool PollWatched(std::vector<pollfd>& fds, host::Moment deadline) {
   int ready;
-  while ((ready = PollUntil(fds, deadline)) < 0)
+  while ((ready = host::PollUntil(fds, deadline)) < 0)
     if (errno != EINTR) return true;
   if (ready == 0) return true;
   pollfd& wake = fds.back();
@@ -31,14 +31,15 @@ bool PollWatched(std::vector<pollfd>& fds, Deadline deadline) {
 
 }  // namespace
 
-link::Result<std::unique_ptr<DescriptorWatch>> DescriptorWatch::Start(
+console_link::Result<std::unique_ptr<DescriptorWatch>> DescriptorWatch::Start(
     std::function<void()> onReadable) {
   std::unique_ptr<DescriptorWatch> watch(new DescriptorWatch(std::move(onReadable)));
-  if (::pipe2(watch->wake_, O_CLOEXEC | O_NONBLOCK) != 0) return link::SystemError::Last("pipe2");
+  if (::pipe2(watch->wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+    return console_link::SystemError::Last("pipe2");
   try {
     watch->thread_ = std::thread([raw = watch.get()] { raw->Run(); });
   } catch (const std::system_error& error) {
-    return link::SystemError{"pthread_create", error.code().value()};
+    return console_link::SystemError{"pthread_create", error.code().value()};
   }
   return watch;
 }
@@ -57,7 +58,7 @@ DescriptorWatch::~DescriptorWatch() {
     if (fd >= 0) ::close(fd);
 }
 
-void DescriptorWatch::Arm(std::span<const int> fds, Deadline deadline) {
+void DescriptorWatch::Arm(std::span<const int> fds, host::Moment deadline) {
   {
     std::lock_guard lock(mutex_);
     fds_.assign(fds.begin(), fds.end());
@@ -88,7 +89,7 @@ void DescriptorWatch::Run() {
     std::vector<pollfd> fds;
     for (int fd : fds_) fds.push_back({fd, POLLIN, 0});
     fds.push_back({wake_[0], POLLIN, 0});
-    Deadline deadline = deadline_;
+    host::Moment deadline = deadline_;
     polling_ = true;
     lock.unlock();
     bool ready = PollWatched(fds, deadline);
@@ -103,4 +104,4 @@ void DescriptorWatch::Run() {
   }
 }
 
-}  // namespace console
+}  // namespace console::window

@@ -19,10 +19,10 @@
 #include "console/window/scale.h"
 #include "console/window/watch.h"
 #include "console/window/window_manager.h"
+#include "console_link/palette.h"
 #include "font/font.h"
-#include "link/palette.h"
 
-namespace console {
+namespace console::window {
 namespace {
 
 constexpr const char* kTitle = "Lessons";
@@ -33,8 +33,8 @@ constexpr int kLargeTextWidth = 640;
 constexpr std::array<Uint32, 4> kPalette = [] {
   std::array<Uint32, 4> packed{};
   for (std::size_t i = 0; i < packed.size(); ++i)
-    packed[i] =
-        Uint32{link::kPalette[i].r} << 16 | Uint32{link::kPalette[i].g} << 8 | link::kPalette[i].b;
+    packed[i] = Uint32{console_link::kPalette[i].r} << 16 |
+                Uint32{console_link::kPalette[i].g} << 8 | console_link::kPalette[i].b;
   return packed;
 }();
 
@@ -74,17 +74,17 @@ std::optional<std::string> StartVideo() {
 }
 
 // Waits until `deadline` for one of `fds` to be readable; true when one is.
-bool AnyReadable(std::span<const int> fds, Deadline deadline) {
+bool AnyReadable(std::span<const int> fds, host::Moment deadline) {
   std::vector<pollfd> polled;
   for (int fd : fds) polled.push_back({fd, POLLIN, 0});
-  return PollUntil(polled, deadline) > 0;
+  return console::host::PollUntil(polled, deadline) > 0;
 }
 
 // The rectangles of the lit pixels of `text` in the 8 x 8 font, `scale` window
 // pixels to a font pixel, from (x, y).
 void AddTextRects(std::string_view text, int x, int y, int scale, std::vector<SDL_Rect>& rects) {
   for (std::size_t i = 0; i < text.size();) {
-    auto character = NextUtf8(text, i);
+    auto character = console::common::NextUtf8(text, i);
     if (!character) continue;
     const font::Glyph& glyph = font::GlyphFor(font::FromUnicode(*character).value_or('?'));
     for (int row = 0; row < 8; ++row)
@@ -104,21 +104,21 @@ KeyEvent KeyEventOf(const SDL_KeyboardEvent& key) {
 class OpenWindow {
  public:
   // The window, or SDL's reason why it cannot be opened.
-  static link::Result<std::unique_ptr<OpenWindow>, std::string> Open();
+  static console_link::Result<std::unique_ptr<OpenWindow>, std::string> Open();
   OpenWindow(const OpenWindow&) = delete;
   OpenWindow& operator=(const OpenWindow&) = delete;
   ~OpenWindow();
 
-  void Show(const link::Pixels& pixels);
-  void Wait(std::span<const int> watch, Deadline deadline, Input& input);
+  void Show(const console_link::Pixels& pixels);
+  void Wait(std::span<const int> watch, host::Moment deadline, host::Input& input);
   void Beep() { beeper_.Beep(); }
   void ShowFailure(std::string_view line);
 
  private:
   OpenWindow() = default;
-  link::Result<void, std::string> Create();
-  void Handle(const SDL_Event& event, Input& input);
-  void HandleKey(const SDL_KeyboardEvent& key, Input& input);
+  console_link::Result<void, std::string> Create();
+  void Handle(const SDL_Event& event, host::Input& input);
+  void HandleKey(const SDL_KeyboardEvent& key, host::Input& input);
   void Redraw();
   void DrawFailure(int width, int height);
   void ToggleFullscreen();
@@ -126,7 +126,7 @@ class OpenWindow {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  std::vector<Uint32> picture_ = std::vector<Uint32>(link::kWidth * link::kHeight);
+  std::vector<Uint32> picture_ = std::vector<Uint32>(console_link::kWidth * console_link::kHeight);
   bool fullscreen_ = false;
   Size windowed_;  // the size and place to go back to from full screen
   int windowedX_ = 0;
@@ -138,14 +138,14 @@ class OpenWindow {
   Beeper beeper_;
 };
 
-link::Result<std::unique_ptr<OpenWindow>, std::string> OpenWindow::Open() {
+console_link::Result<std::unique_ptr<OpenWindow>, std::string> OpenWindow::Open() {
   if (auto why = StartVideo()) return *why;
   std::unique_ptr<OpenWindow> open(new OpenWindow);
   if (auto created = open->Create(); !created) return created.error();
   return open;
 }
 
-link::Result<void, std::string> OpenWindow::Create() {
+console_link::Result<void, std::string> OpenWindow::Create() {
   auto failed = [](const char* what) {
     return std::string("cannot open a window: ") + what + ": " + SDL_GetError();
   };
@@ -155,13 +155,13 @@ link::Result<void, std::string> OpenWindow::Create() {
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                              size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return failed("window");
-  SDL_SetWindowMinimumSize(window_, link::kWidth, link::kHeight);
+  SDL_SetWindowMinimumSize(window_, console_link::kWidth, console_link::kHeight);
   // SDL's own renderer: the picture is small, its nearest-neighbour scaling is
   // exact on every machine, and no graphics driver is loaded for it.
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) return failed("renderer");
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               link::kWidth, link::kHeight);
+                               console_link::kWidth, console_link::kHeight);
   if (texture_ == nullptr) return failed("texture");
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   wakeEvent_ = SDL_RegisterEvents(1);
@@ -187,7 +187,7 @@ OpenWindow::~OpenWindow() {
   SDL_Quit();
 }
 
-void OpenWindow::Show(const link::Pixels& pixels) {
+void OpenWindow::Show(const console_link::Pixels& pixels) {
   auto out = picture_.begin();
   for (const auto& row : pixels)
     for (std::uint8_t colour : row) *out++ = kPalette[colour & 3];
@@ -195,7 +195,7 @@ void OpenWindow::Show(const link::Pixels& pixels) {
 }
 
 void OpenWindow::Redraw() {
-  SDL_UpdateTexture(texture_, nullptr, picture_.data(), link::kWidth * sizeof(Uint32));
+  SDL_UpdateTexture(texture_, nullptr, picture_.data(), console_link::kWidth * sizeof(Uint32));
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   Placement place = PicturePlacement({width, height});
@@ -217,7 +217,8 @@ void OpenWindow::DrawFailure(int width, int height) {
   if (failure_.empty()) return;
   int scale = width >= kLargeTextWidth ? 2 : 1;
   int cell = 8 * scale;
-  auto lines = WrapWords(failure_, static_cast<std::size_t>(std::max(width / cell - 2, 1)));
+  auto lines =
+      console::common::WrapWords(failure_, static_cast<std::size_t>(std::max(width / cell - 2, 1)));
   int band = (static_cast<int>(lines.size()) + 1) * cell;
   int y = height - band + cell / 2;
   std::vector<SDL_Rect> lit;
@@ -232,7 +233,7 @@ void OpenWindow::DrawFailure(int width, int height) {
   SDL_RenderFillRects(renderer_, lit.data(), static_cast<int>(lit.size()));
 }
 
-void OpenWindow::Wait(std::span<const int> watch, Deadline deadline, Input& input) {
+void OpenWindow::Wait(std::span<const int> watch, host::Moment deadline, host::Input& input) {
   // SDL's wait gathers the events once it wakes; where it is not needed, they
   // are gathered here. Either way they are gathered once per wake.
   auto now = std::chrono::steady_clock::now();
@@ -252,7 +253,7 @@ void OpenWindow::Wait(std::span<const int> watch, Deadline deadline, Input& inpu
   beeper_.CloseWhenDone();
 }
 
-void OpenWindow::Handle(const SDL_Event& event, Input& input) {
+void OpenWindow::Handle(const SDL_Event& event, host::Input& input) {
   switch (event.type) {
     case SDL_QUIT:
       input.quit = true;
@@ -261,7 +262,7 @@ void OpenWindow::Handle(const SDL_Event& event, Input& input) {
       HandleKey(event.key, input);
       return;
     case SDL_TEXTINPUT:
-      for (link::KeyRecord key : keys_.Text(event.text.text)) input.keys.push_back(key);
+      for (console_link::KeyRecord key : keys_.Text(event.text.text)) input.keys.push_back(key);
       return;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -284,7 +285,7 @@ void OpenWindow::Handle(const SDL_Event& event, Input& input) {
   }
 }
 
-void OpenWindow::HandleKey(const SDL_KeyboardEvent& key, Input& input) {
+void OpenWindow::HandleKey(const SDL_KeyboardEvent& key, host::Input& input) {
   PressResult result =
       keys_.Press(KeyEventOf(key), key.repeat != 0 ? KeyPress::Repeat : KeyPress::First);
   if (result.key) input.keys.push_back(*result.key);
@@ -328,7 +329,7 @@ void OpenWindow::ToggleFullscreen() {
 }
 
 // Before the graphics mode the display is left alone: waiting is a plain poll.
-class Window : public Backend {
+class Window : public host::Backend {
  public:
   ~Window() override { RestoreDisplay(); }
 
@@ -343,7 +344,7 @@ class Window : public Backend {
     return true;
   }
   void RestoreDisplay() override { open_.reset(); }
-  void Show(const link::Pixels& pixels) override {
+  void Show(const console_link::Pixels& pixels) override {
     if (open_) open_->Show(pixels);
   }
   void Beep() override {
@@ -351,10 +352,10 @@ class Window : public Backend {
   }
   bool ShowFailure(std::string_view sentence) override {
     if (!open_) return false;
-    open_->ShowFailure(std::string(sentence) + " " + std::string(kPressKeyToClose));
+    open_->ShowFailure(std::string(sentence) + " " + std::string(console::host::kPressKeyToClose));
     return true;
   }
-  void Wait(std::span<const int> watch, Deadline deadline, Input& input) override {
+  void Wait(std::span<const int> watch, host::Moment deadline, host::Input& input) override {
     if (open_)
       open_->Wait(watch, deadline, input);
     else
@@ -367,12 +368,12 @@ class Window : public Backend {
 
 }  // namespace
 
-}  // namespace console
+}  // namespace console::window
 
-console::BackendResult MakeWindowBackendInModule() {
+console::host::BackendResult MakeWindowBackendInModule() {
   // A first look only: the window itself opens with the graphics mode, after
   // the host has started the program.
-  if (auto why = console::StartVideo()) return *why;
+  if (auto why = console::window::StartVideo()) return *why;
   SDL_Quit();
-  return std::unique_ptr<console::Backend>(std::make_unique<console::Window>());
+  return std::unique_ptr<console::host::Backend>(std::make_unique<console::window::Window>());
 }

@@ -4,7 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-namespace console {
+namespace console::window {
 
 // A running window manager names its check window on the root window.
 bool HasWindowManager(SDL_Window* window) {
@@ -25,4 +25,4 @@ bool HasWindowManager(SDL_Window* window) {
   return found;
 }
 
-}  // namespace console
+}  // namespace console::window

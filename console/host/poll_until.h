@@ -1,0 +1,18 @@
+#pragma once
+
+#include <poll.h>
+
+#include <chrono>
+#include <span>
+
+// Waiting on descriptors until a moment on the steady clock, to the
+// nanosecond rather than rounded up to whole milliseconds.
+namespace console::host {
+
+using Moment = std::chrono::steady_clock::time_point;
+inline constexpr Moment kNever = Moment::max();
+
+// Polls `fds` until one has an event or `deadline` passes; what ppoll returns.
+int PollUntil(std::span<pollfd> fds, Moment deadline);
+
+}  // namespace console::host

@@ -1,0 +1,45 @@
+#include "console/web/row_changes.h"
+
+#include <algorithm>
+
+#include "console/web/page_protocol.h"
+
+namespace console::web {
+namespace {
+
+bool RowDiffers(const PackedPicture& a, const PackedPicture& b, std::size_t row) {
+  auto start = row * kPackedRow;
+  return !std::equal(a.begin() + start, a.begin() + start + kPackedRow, b.begin() + start);
+}
+
+}  // namespace
+
+PackedPicture Pack(const console_link::Pixels& pixels) {
+  PackedPicture packed{};
+  auto out = packed.begin();
+  for (const auto& row : pixels)
+    for (std::size_t x = 0; x < row.size(); x += 4)
+      *out++ = static_cast<std::uint8_t>((row[x] & 3) << 6 | (row[x + 1] & 3) << 4 |
+                                         (row[x + 2] & 3) << 2 | (row[x + 3] & 3));
+  return packed;
+}
+
+std::vector<std::uint8_t> PictureMessage(const PackedPicture& shown, const PackedPicture& now) {
+  std::vector<std::uint8_t> message;
+  for (std::size_t row = 0; row < console_link::kHeight;) {
+    if (!RowDiffers(shown, now, row)) {
+      ++row;
+      continue;
+    }
+    std::size_t end = row + 1;
+    while (end < console_link::kHeight && RowDiffers(shown, now, end)) ++end;
+    if (message.empty()) message.push_back(static_cast<std::uint8_t>(PageMessage::Picture));
+    message.push_back(static_cast<std::uint8_t>(row));
+    message.push_back(static_cast<std::uint8_t>(end - row));
+    message.insert(message.end(), now.begin() + row * kPackedRow, now.begin() + end * kPackedRow);
+    row = end;
+  }
+  return message;
+}
+
+}  // namespace console::web

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "services/errors/error_numbers.h"
+
+namespace services::files {
+
+// Files open for sequential output, by file number. Each write goes straight
+// to a new file beside the named one, which replaces it whole when it is closed:
+// a reader finds the old file or the new one, never a part, and nothing is
+// written through a link. Every operation returns the error number of its
+// failure, or none.
+class OutputFiles {
+ public:
+  static constexpr int kMaxFileNumber = 15;
+
+  OutputFiles() = default;
+  ~OutputFiles() { DiscardAll(); }
+  OutputFiles(const OutputFiles&) = delete;
+  OutputFiles& operator=(const OutputFiles&) = delete;
+
+  // Starts the file's new contents. A file of that name that is not a regular
+  // file, or that nobody may write, is refused.
+  errors::ErrorNumber Open(const std::string& name, int fileNumber);
+  errors::ErrorNumber Write(int fileNumber, std::string_view bytes);
+  // Puts the new contents in place of the named file.
+  errors::ErrorNumber Close(int fileNumber);
+  // Closes every open file, each replacing its named file.
+  void CloseAll();
+  // Drops what every open file was given: the named files stay as they were.
+  void DiscardAll();
+  // The name the file of that number was last opened with, kept after closing
+  // so that a failed close can name it; empty where none was.
+  std::string NameOf(int fileNumber) const;
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    std::string name;
+    std::string temporary;
+  };
+  OpenFile* Handle(int fileNumber);
+
+  std::array<OpenFile, kMaxFileNumber + 1> files_;
+  std::array<std::string, kMaxFileNumber + 1> names_;
+};
+
+}  // namespace services::files
