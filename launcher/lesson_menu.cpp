@@ -80,7 +80,7 @@ void SelectLesson(std::string& choice) {
 
 void HandOverOnInspectionKey(std::string_view choice) {
   if (choice == kInspectionChoice) {
-    LaunchInspectionModule();
+    LaunchModule(choice);
   }
 }
 
