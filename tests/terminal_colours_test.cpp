@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "console/terminal/colours.h"
@@ -42,7 +43,7 @@ int NearestCubeLevel(int value) {
 }
 
 TEST(TerminalColours, EachCubeEntryIsTheNearestToItsColour) {
-  for (std::uint8_t colour = 0; colour < 4; ++colour) {
+  for (std::uint8_t colour = 0; colour < std::size(console_link::kPalette); ++colour) {
     const console_link::Rgb& rgb = console_link::kPalette[colour];
     const int entry =
         16 + 36 * NearestCubeLevel(rgb.r) + 6 * NearestCubeLevel(rgb.g) + NearestCubeLevel(rgb.b);
