@@ -76,11 +76,12 @@ def stop_server(process):
     process.wait(timeout=30)
 
 
-def headless_pictures(console, folder, scratch):
+def headless_pictures(build, console, folder, scratch):
     # The end-to-end tests' walk to the name prompt, snapshots on the way; Esc ends it there.
     walk = subprocess.run(["bash", "-c", 'source "$0" && snapshots_to_name',
                            os.path.join(E2E, "lib.sh")],
-                          cwd=scratch, capture_output=True, text=True, check=True).stdout
+                          cwd=scratch, env=dict(os.environ, BUILD_DIR=build),
+                          capture_output=True, text=True, check=True).stdout
     script = os.path.join(scratch, "menu.script")
     with open(script, "w") as file:
         file.write(walk + "key Esc\n")
@@ -263,7 +264,7 @@ def main():
     console = os.path.join(build, "bin", "console")
     rows = []
     with tempfile.TemporaryDirectory() as scratch:
-        pictures = headless_pictures(console, folder, scratch)
+        pictures = headless_pictures(build, console, folder, scratch)
         first_pixels, latencies, sent = [], [], []
         for run in range(1, runs + 1):
             print(f"web run {run} of {runs}: Chromium", file=sys.stderr, flush=True)

@@ -4,23 +4,14 @@
 
 #include <cstdio>
 
-#include "console/headless/headless.h"
 #include "console/terminal/terminal.h"
 #include "console/window_loader.h"
 
 namespace console {
 
 host::BackendResult MakeBackend(BackendKind kind, terminal::FormChoice form) {
-  switch (kind) {
-    case BackendKind::Headless:
-      return headless::MakeHeadlessBackend();
-    case BackendKind::Terminal:
-      return console::MakeTerminalBackend(form);
-    case BackendKind::Window:
-      return MakeWindowBackend();
-    case BackendKind::Default:
-      break;
-  }
+  if (kind == BackendKind::Terminal) return console::MakeTerminalBackend(form);
+  if (kind == BackendKind::Window) return MakeWindowBackend();
   auto window = MakeWindowBackend();
   if (window) return window;
   // A window was wanted: say why there is none before showing the lessons elsewhere.

@@ -8,12 +8,15 @@
 // from a typed line, and the topic of a lesson. They touch no screen and no file.
 namespace launcher {
 
+// How far a small letter's code lies above its capital's, from a to z.
+inline constexpr int kCaseShift = 32;
+
 // String order of the run: unsigned character codes, byte by byte, and on a
 // common beginning the shorter string first.
 bool ComesBefore(std::string_view left, std::string_view right);
 
 // The menu's one mapping of a polled key: a key above "Z" becomes the
-// character whose code is 32 less than that of its first character.
+// character whose code is kCaseShift less than that of its first character.
 std::string NormaliseMenuKey(std::string key);
 // Whether a normalised key ends the menu: from "@" up to, not including, "H".
 bool IsMenuChoice(std::string_view key);

@@ -27,7 +27,6 @@ constexpr std::array<std::string_view, 11> kMenuLines{
 
 // Keys above this one are shifted down by kCaseShift, once.
 constexpr std::string_view kLastUnshiftedKey = "Z";
-constexpr int kCaseShift = 32;
 // The accepted choices run from the first up to, not including, the limit.
 constexpr std::string_view kFirstChoice = "@";
 constexpr std::string_view kChoiceLimit = "H";
@@ -80,7 +79,7 @@ void SelectLesson(std::string& choice) {
 
 void HandOverOnInspectionKey(std::string_view choice) {
   if (choice == kInspectionChoice) {
-    LaunchInspectionModule();
+    LaunchModule(choice);
   }
 }
 

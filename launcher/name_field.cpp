@@ -29,7 +29,6 @@ constexpr std::array<std::pair<unsigned char, unsigned char>, 7> kAccentedCapita
     {134, 143},  // a ring
     {135, 128},  // c cedilla
 }};
-constexpr int kCaseShift = 32;
 
 char UpperCaseOf(char character) {
   const auto code = static_cast<unsigned char>(character);

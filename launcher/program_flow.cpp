@@ -30,7 +30,7 @@ void RunLauncher() {
   run.studentName.clear();
   EnterStudentName(run.studentName);
   WriteLessonRecord(run.choice, run.studentName, run.topicIndex, run.topicName);
-  LaunchLessonModule(run.choice);
+  LaunchModule(run.choice);
 }
 
 }  // namespace launcher

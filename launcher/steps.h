@@ -24,8 +24,8 @@ void EndOnFinish(std::string_view choice);
 void EnterStudentName(std::string& studentName);
 void WriteLessonRecord(std::string_view choice, std::string_view studentName,
                        std::int16_t& topicIndex, std::string& topicName);
-void LaunchInspectionModule();
-void LaunchLessonModule(std::string_view choice);
+// Hands over to the module file of the choice's letter; any other choice does nothing.
+void LaunchModule(std::string_view choice);
 
 // Throws away every key waiting, then shows the prompt and waits for the space bar.
 void WaitForSpaceBar();

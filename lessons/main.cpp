@@ -54,7 +54,7 @@ void StartUnderConsole(const std::filesystem::path& console, const lessons::Opti
 void WarnOfMissing(const lessons::SharedFolder& shared, const lessons::Refreshed& refreshed) {
   if (refreshed.missing.empty()) return;
   std::string names;
-  for (const lessons::ModuleFile& module : refreshed.missing)
+  for (const console_link::ModuleFile& module : refreshed.missing)
     names += (names.empty() ? "" : ", ") + std::string(module.name) + " (" + module.letter + ")";
   std::string line = "the shared lesson folder " + shared.folder.string() + " has no " + names +
                      ": those choices will report error 53";

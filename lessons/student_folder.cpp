@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* kFolderName = "lessons";
 
+using console_link::kModuleFiles;
+using console_link::ModuleFile;
 using console_link::Result;
 using console_link::SystemError;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "console_link/module_files.h"
 #include "console_link/system_error.h"
-#include "lessons/module_files.h"
 #include "lessons/shared_folder.h"
 
 namespace lessons {
@@ -17,9 +17,12 @@ std::optional<std::filesystem::path> StudentFolder(const Environment& environmen
 
 // What a refresh found missing in the shared folder.
 struct Refreshed {
-  int folder = -1;                     // the student's folder, open, to start the lessons in
-  std::vector<ModuleFile> missing;     // module files the shared folder does not hold
-  std::vector<std::string> wrongCase;  // its entries named like a missing one in other case
+  // The student's folder, open, to start the lessons in.
+  int folder = -1;
+  // The module files the shared folder does not hold.
+  std::vector<console_link::ModuleFile> missing;
+  // The shared folder's entries named like a missing one in other case.
+  std::vector<std::string> wrongCase;
 };
 
 // Makes the student's folder where it is missing, readable by the student

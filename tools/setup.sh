@@ -36,16 +36,17 @@ build() {
   cmake --build "$dir"
 }
 
-# The lesson folder of the demo: a link to the built launcher, which finds its
-# console from where it was built, and the demo module under every module file name.
+# lay_out_lesson_folder BUILD_DIR FOLDER: the lesson folder of the demo: a link
+# to the built launcher, which finds its console from where it was built, and
+# the demo module under every module file name the build lists.
 lay_out_lesson_folder() {
   local parts name
   parts=$(realpath "$1")/libexec/lessons
   mkdir -p "$2"
   ln -sfn "$parts/launcher" "$2/launcher"
-  for name in ORVANDE.KVX TELSIR.KVX MABRUNE.KVX SOLVARIN.KVX QUESTRAL.KVX PRANDEL.KVX WODRINE.KVX; do
+  while read -r name; do
     cp "$parts/demo-module" "$2/$name"
-  done
+  done <"$1/module-files.txt"
 }
 
 # run_fuzzers SECONDS: builds the fuzz targets with clang in build-fuzz/ and runs

@@ -41,18 +41,20 @@ std::uint32_t TicksAt(double seconds) {
   return ticks < console_link::kTicksPerDay ? ticks : console_link::kTicksPerDay - 1;
 }
 
-}  // namespace
-
+// A calendar date from 1980 to 9999.
 bool IsValidDate(Date date) {
   return date.year >= 1980 && date.year <= 9999 && date.month >= 1 && date.month <= 12 &&
          date.day >= 1 && date.day <= DaysInMonth(date.year, date.month);
 }
 
+// The day after `date` in the Gregorian calendar.
 Date NextDay(Date date) {
   if (date.day < DaysInMonth(date.year, date.month)) return {date.year, date.month, date.day + 1};
   if (date.month < 12) return {date.year, date.month + 1, 1};
   return {date.year + 1, 1, 1};
 }
+
+}  // namespace
 
 DateAndTicks RealClock::Now() {
   LocalNow now = ReadLocalTime();

@@ -56,9 +56,6 @@ class VirtualClock : public Clock {
   DateAndTicks now_;
 };
 
-// The day after `date` in the Gregorian calendar.
-Date NextDay(Date date);
-bool IsValidDate(Date date);
 // "YYYY-MM-DD" as a valid date.
 bool ParseDate(std::string_view text, Date& date);
 

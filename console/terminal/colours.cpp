@@ -1,14 +1,16 @@
 #include "console/terminal/colours.h"
 
+#include <iterator>
+
 #include "console_link/palette.h"
 
 namespace console::terminal {
 namespace {
 
 // The 256-colour cube entries nearest the palette; the cube is fixed, unlike 0 to 15.
-constexpr int kCube[4] = {16, 87, 203, 231};
+constexpr int kCube[std::size(console_link::kPalette)] = {16, 87, 203, 231};
 // Black, bright cyan, bright red, bright white.
-constexpr int kForeground16[4] = {30, 96, 91, 97};
+constexpr int kForeground16[std::size(console_link::kPalette)] = {30, 96, 91, 97};
 
 }  // namespace
 
@@ -33,7 +35,7 @@ std::uint8_t NearestColour(std::uint32_t rgb) {
       b = static_cast<int>(rgb & 0xFF);
   std::uint8_t best = 0;
   int bestDistance = 1 << 30;
-  for (std::uint8_t colour = 0; colour < 4; ++colour) {
+  for (std::uint8_t colour = 0; colour < std::size(console_link::kPalette); ++colour) {
     int dr = r - console_link::kPalette[colour].r, dg = g - console_link::kPalette[colour].g,
         db = b - console_link::kPalette[colour].b;
     int distance = dr * dr + dg * dg + db * db;

@@ -1,11 +1,8 @@
 #include "console/web/end_message.h"
 
+#include "console/host/exit_status.h"
+
 namespace console::web {
-namespace {
-
-constexpr int kFirstSignalStatus = 129;
-
-}  // namespace
 
 std::string EndSentence(EndReason reason, int status, std::chrono::minutes idleLimit,
                         std::string_view failure) {
@@ -13,7 +10,7 @@ std::string EndSentence(EndReason reason, int status, std::chrono::minutes idleL
     case EndReason::ProgramEnded:
       if (!failure.empty()) return std::string(failure);
       if (status == 0) return "The lesson has ended.";
-      if (status >= kFirstSignalStatus)
+      if (status > console::host::kSignalStatusBase)
         return "The lesson program stopped unexpectedly (status " + std::to_string(status) + ").";
       return "The lesson stopped with error " + std::to_string(status) + ".";
     case EndReason::Idle:

@@ -8,7 +8,8 @@ make_lesson_folder() {
   for name in "$@"; do cp "$DEMO_MODULE" "./$name"; done
 }
 
-ALL_MODULES=(ORVANDE.KVX TELSIR.KVX MABRUNE.KVX SOLVARIN.KVX QUESTRAL.KVX PRANDEL.KVX WODRINE.KVX)
+# Every module file name, as the build lists them.
+mapfile -t ALL_MODULES <"$BUILD_DIR/module-files.txt"
 
 # run_headless SCRIPT_FILE [console options...]: runs ./launcher, sets $status.
 run_headless() {

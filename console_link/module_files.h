@@ -3,10 +3,11 @@
 #include <array>
 #include <string_view>
 
-namespace lessons {
-
 // The module files the launcher hands over to, each under its fixed name, and
-// the menu letter that starts it ("@" is the hidden inspection key).
+// the menu letter that starts it ("@" is the hidden inspection key). The build
+// reads the names from this table, one entry a line, so keep that form.
+namespace console_link {
+
 struct ModuleFile {
   char letter;
   std::string_view name;
@@ -21,4 +22,4 @@ inline constexpr std::array<ModuleFile, 7> kModuleFiles{{
     {'@', "WODRINE.KVX"},
 }};
 
-}  // namespace lessons
+}  // namespace console_link
