@@ -11,6 +11,7 @@
 
 #include "console/headless/headless.h"
 #include "console/headless/script_director.h"
+#include "console/host/exit_status.h"
 #include "console/host/host.h"
 #include "services/system.h"
 
@@ -33,7 +34,7 @@ inline int RunOnConsole(console::host::Clock& clock, console::host::Director& di
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return console::host::StatusOf(status);
 }
 
 // The same, with the virtual clock and `script` deciding when the program goes on.

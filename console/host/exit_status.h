@@ -19,6 +19,10 @@ enum class ExitStatus : int {
 
 inline constexpr int kSignalStatusBase = 128;
 
+// The status a shell gives a process that ended with `waitStatus` (as waitpid
+// reports it): its exit status, or kSignalStatusBase + the signal that ended it.
+int StatusOf(int waitStatus);
+
 constexpr int StatusCode(ExitStatus status) {
   return static_cast<int>(status);
 }

@@ -1,11 +1,8 @@
 #include "console/host/host.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,14 +10,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
-#include "console/host/fatal_signals.h"
+#include "console/host/close_if_open.h"
+#include "console/host/exit_status.h"
+#include "console/host/last_output.h"
+#include "console/host/signals.h"
 
 namespace console::host {
 namespace {
@@ -34,88 +32,6 @@ constexpr const char* kNoSentence = "The program stopped with an error.";
 constexpr std::chrono::milliseconds kLastOutputStall{2000};
 constexpr std::chrono::milliseconds kLastOutputStallAfterSignal{30};
 constexpr auto kFrame = std::chrono::microseconds(16667);
-constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT};
-
-// The signal handlers note the signal, and wake the loop through the pipe.
-volatile std::sig_atomic_t caughtSignal = 0;
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int signal) {
-  caughtSignal = signal;
-  char wake = 0;
-  [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &wake, 1);
-}
-
-// The program's process group, for a fatal signal to end before the host dies of it.
-volatile std::sig_atomic_t programGroup = 0;
-
-void OnFatalSignal(int signal) {
-  if (programGroup > 0) ::kill(-programGroup, SIGKILL);
-  // The handler was reset to the default action: the host dies of the same signal.
-  ::raise(signal);
-}
-
-void CatchSignals() {
-  if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  ::sigemptyset(&action.sa_mask);
-  for (int signal : kTerminatingSignals) ::sigaction(signal, &action, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
-  struct sigaction fatal {};
-  fatal.sa_handler = OnFatalSignal;
-  fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
-  ::sigemptyset(&fatal.sa_mask);
-  for (int signal : kFatalSignals) ::sigaction(signal, &fatal, nullptr);
-}
-
-void DefaultSignals() {
-  for (int signal : kTerminatingSignals) ::signal(signal, SIG_DFL);
-  for (int signal : kFatalSignals) ::signal(signal, SIG_DFL);
-  ::signal(SIGPIPE, SIG_DFL);
-}
-
-void Inherit(int fd) {
-  ::fcntl(fd, F_SETFD, 0);
-}
-
-void CloseIfOpen(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-// Writes to a standard stream that may be a terminal that stopped reading: it
-// waits at most `stall` for the stream to take more, and once one has stalled,
-// writes nothing more, so the end of a run never hangs on its last output.
-class LastOutput {
- public:
-  explicit LastOutput(std::chrono::milliseconds stall) : stall_(stall) {}
-  void Write(int fd, std::string_view bytes);
-
- private:
-  std::chrono::milliseconds stall_;
-  bool stalled_ = false;
-};
-
-void LastOutput::Write(int fd, std::string_view bytes) {
-  if (stalled_ || bytes.empty()) return;
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  while (!bytes.empty()) {
-    ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(wrote));
-      continue;
-    }
-    if (wrote < 0 && errno == EINTR) continue;
-    pollfd ready{fd, POLLOUT, 0};
-    if (wrote < 0 && errno == EAGAIN && ::poll(&ready, 1, static_cast<int>(stall_.count())) > 0)
-      continue;
-    stalled_ = wrote < 0 && errno == EAGAIN;
-    break;
-  }
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags);
-}
 
 // When the program sent the request, by its own word, but never later than
 // now nor earlier than the host can have been held up; now where it says nothing.
@@ -126,99 +42,56 @@ Moment SentAt(const console_link::RequestMessage& request) {
   return std::clamp(sent, now - 100ms, now);
 }
 
-int StatusOf(int waitStatus) {
-  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return kSignalStatusBase + WTERMSIG(waitStatus);
-  return 255;
-}
-
 }  // namespace
 
 Host::~Host() {
   if (video_ != nullptr) ::munmap(video_, sizeof(console_link::VideoMemory));
-  for (int* fd : {&link_.host.video, &link_.host.keys, &link_.host.control, &link_.keysReadByHost,
-                  &held_[0].read, &held_[0].write, &held_[1].read, &held_[1].write})
+  for (int* fd : {&link_.host.video, &link_.host.keys, &link_.host.control, &link_.keysReadByHost})
     CloseIfOpen(*fd);
 }
 
 int Host::RunProgram(char** argv) {
-  int status = 0;
-  Fork(Child::Exec, argv, status);
-  return status;
+  auto started = Start();
+  if (!started) return CannotStart(started.error());
+  if (started->inProgram) ExecProgram(argv);
+  return Loop();
 }
 
 void Host::HostThisProcess() {
-  int status = 0;
-  if (Fork(Child::Return, nullptr, status)) return;
-  std::exit(status);
+  auto started = Start();
+  if (started && started->inProgram) return;
+  std::exit(started ? Loop() : CannotStart(started.error()));
 }
 
-bool Host::Fork(Child child, char** argv, int& status) {
+console_link::Result<Forked, std::string> Host::Start() {
+  if (auto opened = OpenLink(); !opened)
+    return std::string("cannot set up the console link: ") + std::strerror(opened.error().number);
+  if (backend_.OwnsTerminal()) held_.Open();
+  CatchRunSignals();
+  auto forked = ForkProgram(link_, held_);
+  if (!forked)
+    return std::string("cannot start the program: ") + std::strerror(forked.error().number);
+  if (!forked->inProgram) program_ = forked->program;
+  return *forked;
+}
+
+console_link::Result<void> Host::OpenLink() {
   auto made = console_link::CreateLink();
-  auto video = made ? console_link::MapVideoMemory(made->host.video) : made.error();
-  if (!video) {
-    std::fprintf(stderr, "console: cannot set up the console link: %s\n",
-                 std::strerror(video.error().number));
-    status = StatusCode(ExitStatus::Failed);
-    return false;
-  }
+  if (!made) return made.error();
+  auto video = console_link::MapVideoMemory(made->host.video);
+  if (!video) return video.error();
   link_ = *made;
   video_ = *video;
   keys_.emplace(link_.host.keys, link_.keysReadByHost, video_->keysHeld);
   // A backend starts out showing black.
   shownPicture_ = std::make_unique<console_link::Pixels>();
   video_->mode = console_link::DisplayMode::Text;
-  if (backend_.OwnsTerminal()) {
-    for (Held& held : held_) {
-      int ends[2];
-      if (::pipe2(ends, O_CLOEXEC) != 0) continue;
-      held.read = ends[0];
-      held.write = ends[1];
-      ::fcntl(held.read, F_SETFL, O_NONBLOCK);
-    }
-  }
-  CatchSignals();
-  std::fflush(nullptr);
-  pid_t host = ::getpid();
-  child_ = ::fork();
-  if (child_ < 0) {
-    std::fprintf(stderr, "console: cannot start the program: %s\n", std::strerror(errno));
-    status = StatusCode(ExitStatus::Failed);
-    return false;
-  }
-  if (child_ == 0) {
-    // Its own process group, so ending the run also ends anything the program started;
-    // and it dies with the host, however the host ends.
-    ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != host) std::_Exit(1);
-    DefaultSignals();
-    CloseIfOpen(signalPipe[0]);
-    CloseIfOpen(signalPipe[1]);
-    for (int fd : {link_.program.video, link_.program.keys, link_.program.control}) Inherit(fd);
-    for (int* fd :
-         {&link_.host.video, &link_.host.keys, &link_.host.control, &link_.keysReadByHost})
-      CloseIfOpen(*fd);
-    if (held_[0].write >= 0) ::dup2(held_[0].write, STDOUT_FILENO);
-    if (held_[1].write >= 0) ::dup2(held_[1].write, STDERR_FILENO);
-    for (Held& held : held_) {
-      CloseIfOpen(held.read);
-      CloseIfOpen(held.write);
-    }
-    ::setenv(console_link::kEnvironmentVariable, console_link::Encode(link_.program).c_str(), 1);
-    if (child == Child::Return) return true;
-    ::execvp(argv[0], argv);
-    int execError = errno;
-    std::fprintf(stderr, "console: cannot run %s: %s\n", argv[0], std::strerror(execError));
-    std::_Exit(StatusCode(ExecFailureStatus(execError)));
-  }
-  ::setpgid(child_, child_);
-  programGroup = child_;
-  for (Held& held : held_) CloseIfOpen(held.write);
-  for (int* fd : {&link_.program.video, &link_.program.keys, &link_.program.control})
-    CloseIfOpen(*fd);
-  status = Loop();
-  return false;
+  return {};
+}
+
+int Host::CannotStart(const std::string& why) {
+  std::fprintf(stderr, "console: %s\n", why.c_str());
+  return StatusCode(ExitStatus::Failed);
 }
 
 int Host::Loop() {
@@ -226,11 +99,12 @@ int Host::Loop() {
   while (!ended_) {
     Input input;
     input.room = keys_->Room();
-    std::array<int, 4> watch = {link_.host.control, signalPipe[0], held_[0].read, held_[1].read};
+    auto [output, errors] = held_.ReadEnds();
+    std::array<int, 4> watch = {link_.host.control, SignalWakeFd(), output, errors};
     backend_.Wait(watch, NextWake(), input);
-    TakeHeldOutput();
+    held_.Take();
 
-    if (int signal = caughtSignal) {
+    if (int signal = CaughtSignal()) {
       EndRun(kSignalStatusBase + signal, std::string("stopped by signal ") + ::strsignal(signal));
       break;
     }
@@ -248,7 +122,8 @@ int Host::Loop() {
       break;
     }
     // A wait that ran to its deadline saw nothing on the control socket.
-    bool early = pending_ && steady_clock::now() < pending_->deadline && input.keys.empty();
+    bool early =
+        unansweredStop_ && steady_clock::now() < unansweredStop_->answerBy && input.keys.empty();
     if (early && ControlReadable()) {
       // A program waiting for its answer sends nothing: it has gone, or broken the protocol.
       char byte;
@@ -259,12 +134,12 @@ int Host::Loop() {
                "the program sent a request before the last one was answered");
       break;
     }
-    if (pending_) {
-      bool waitsForKey =
-          pending_->next == Next::AnswerAtKey || pending_->next == Next::AnswerAtKeyOrTick;
+    if (unansweredStop_) {
+      bool waitsForKey = unansweredStop_->next == Next::AnswerAtKey ||
+                         unansweredStop_->next == Next::AnswerAtKeyOrTick;
       bool keyArrived = waitsForKey && !input.keys.empty();
       // The answered program needs a moment for its next request: the next wait sees it.
-      if (keyArrived || steady_clock::now() >= pending_->deadline) AnswerPending();
+      if (keyArrived || steady_clock::now() >= unansweredStop_->answerBy) AnswerStop();
     } else {
       HandleRequests();
     }
@@ -282,8 +157,8 @@ Moment Host::NextWake() const {
   // A running program may draw at any time: look for changes once a frame.
   // One stopped at a request has drawn what it will until it is answered.
   Moment wake = steady_clock::now() + kFrame;
-  if (pending_) {
-    wake = pending_->deadline;
+  if (unansweredStop_) {
+    wake = unansweredStop_->answerBy;
     if (video_->changes.load(std::memory_order_acquire) != shownChanges_)
       wake = std::min(wake, lastShown_ + kFrame);
   }
@@ -292,7 +167,7 @@ Moment Host::NextWake() const {
 }
 
 void Host::HandleRequests() {
-  while (!pending_ && !ended_) {
+  while (!unansweredStop_ && !ended_) {
     console_link::RequestMessage request;
     ssize_t got = ::recv(link_.host.control, &request, sizeof request, MSG_DONTWAIT);
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
@@ -306,11 +181,11 @@ void Host::HandleRequests() {
     }
     request.text.back() = '\0';
     request.sentence.back() = '\0';
-    Handle(request);
+    HandleRequest(request);
   }
 }
 
-void Host::Handle(const console_link::RequestMessage& request) {
+void Host::HandleRequest(const console_link::RequestMessage& request) {
   using console_link::Request;
   switch (request.kind) {
     case Request::Attach:
@@ -350,10 +225,10 @@ void Host::Handle(const console_link::RequestMessage& request) {
           SentAt(request));
       return;
     case Request::End:
-      programEnded_ = true;
+      programSentEnd_ = true;
       status_ = static_cast<int>(request.value);
-      report_ = request.text.data();
-      sentence_ = request.sentence.data();
+      errorReport_ = request.text.data();
+      errorSentence_ = request.sentence.data();
       StopAt({StopKind::End});
       return;
     case Request::UnreadKeys: {
@@ -377,17 +252,17 @@ void Host::StopAt(Stop stop, Moment sentAt) {
   auto now = steady_clock::now();
   switch (decision.next) {
     case Next::AnswerNow:
-      pending_ = Pending{stop, Next::AnswerNow, now};
-      AnswerPending();
+      unansweredStop_ = UnansweredStop{stop, Next::AnswerNow, now};
+      AnswerStop();
       return;
     case Next::AnswerWhenPauseIsOver:
-      pending_ = Pending{stop, decision.next, clock_.AfterTicks(stop.ticks, sentAt)};
+      unansweredStop_ = UnansweredStop{stop, decision.next, clock_.AfterTicks(stop.ticks, sentAt)};
       return;
     case Next::AnswerAtKey:
-      pending_ = Pending{stop, decision.next, kNever};
+      unansweredStop_ = UnansweredStop{stop, decision.next, kNever};
       return;
     case Next::AnswerAtKeyOrTick:
-      pending_ = Pending{stop, decision.next, clock_.AfterTicks(1, sentAt)};
+      unansweredStop_ = UnansweredStop{stop, decision.next, clock_.AfterTicks(1, sentAt)};
       return;
     case Next::EndRun:
       EndRun(StatusCode(decision.endStatus), decision.message);
@@ -395,10 +270,10 @@ void Host::StopAt(Stop stop, Moment sentAt) {
   }
 }
 
-void Host::AnswerPending() {
-  Pending pending = *pending_;
-  pending_.reset();
-  if (pending.stop.kind == StopKind::Pause) clock_.Paused(pending.stop.ticks);
+void Host::AnswerStop() {
+  Stop answered = unansweredStop_->stop;
+  unansweredStop_.reset();
+  if (answered.kind == StopKind::Pause) clock_.Paused(answered.ticks);
   Answer();
 }
 
@@ -410,31 +285,31 @@ void Host::Answer(const console_link::Reply& reply) {
 void Host::ProgramGone() {
   if (ended_) return;
   int waitStatus = 0;
-  while (::waitpid(child_, &waitStatus, 0) < 0 && errno == EINTR) {
+  while (::waitpid(program_, &waitStatus, 0) < 0 && errno == EINTR) {
   }
-  child_ = -1;
+  program_ = -1;
   status_ = StatusOf(waitStatus);
   ended_ = true;
   // A program that died without its end request still ends the run at a stop
   // the script can see.
-  if (!programEnded_) {
+  if (!programSentEnd_) {
     Decision decision = director_.OnStop({StopKind::End}, *this);
     if (decision.next == Next::EndRun) {
       status_ = StatusCode(decision.endStatus);
-      message_ = decision.message;
+      endReason_ = decision.message;
     }
   }
 }
 
-void Host::EndRun(int status, std::string message) {
-  if (child_ > 0) {
-    ::kill(-child_, SIGKILL);
-    while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+void Host::EndRun(int status, std::string reason) {
+  if (program_ > 0) {
+    ::kill(-program_, SIGKILL);
+    while (::waitpid(program_, nullptr, 0) < 0 && errno == EINTR) {
     }
-    child_ = -1;
+    program_ = -1;
   }
   status_ = status;
-  message_ = std::move(message);
+  endReason_ = std::move(reason);
   ended_ = true;
 }
 
@@ -456,18 +331,19 @@ void Host::ShowIfChanged() {
 
 // The last picture, the report on it and the sentence stay in view until a key,
 // the user closing, a signal or the run's timeout.
-void Host::HoldFailure() {
-  if (report_.empty() || !message_.empty()) return;
+void Host::KeepFailureInView() {
+  if (errorReport_.empty() || !endReason_.empty()) return;
   if (video_->mode.load() == console_link::DisplayMode::Graphics) backend_.Show(video_->pixels);
-  if (!backend_.ShowFailure(sentence_.empty() ? kNoSentence : sentence_)) return;
+  if (!backend_.ShowFailure(errorSentence_.empty() ? kNoSentence : errorSentence_)) return;
   while (true) {
     Input input;
     input.room = 1;
-    std::array<int, 3> watch = {signalPipe[0], held_[0].read, held_[1].read};
+    auto [output, errors] = held_.ReadEnds();
+    std::array<int, 3> watch = {SignalWakeFd(), output, errors};
     backend_.Wait(watch, wallDeadline_.value_or(kNever), input);
-    TakeHeldOutput();
-    if (int signal = caughtSignal) {
-      status_ = 128 + signal;
+    held_.Take();
+    if (int signal = CaughtSignal()) {
+      status_ = kSignalStatusBase + signal;
       return;
     }
     if (input.interrupted) status_ = StatusCode(ExitStatus::Interrupted);
@@ -477,36 +353,19 @@ void Host::HoldFailure() {
 }
 
 int Host::Finish() {
-  HoldFailure();
+  KeepFailureInView();
   backend_.RestoreDisplay();
-  TakeHeldOutput();
+  held_.Take();
   // A run ended by a signal ends at once, even on a terminal that stopped reading.
-  LastOutput out(caughtSignal ? kLastOutputStallAfterSignal : kLastOutputStall);
-  out.Write(STDOUT_FILENO, held_[0].capture.Text());
-  out.Write(STDERR_FILENO, held_[1].capture.Text());
-  if (!report_.empty()) out.Write(STDERR_FILENO, report_ + "\n");
-  if (!report_.empty())
-    out.Write(STDERR_FILENO, std::string(sentence_.empty() ? kNoSentence : sentence_) + "\n");
-  if (!message_.empty()) out.Write(STDERR_FILENO, "console: " + message_ + "\n");
+  LastOutput out(CaughtSignal() ? kLastOutputStallAfterSignal : kLastOutputStall);
+  out.Write(STDOUT_FILENO, held_.Output().Text());
+  out.Write(STDERR_FILENO, held_.Errors().Text());
+  if (!errorReport_.empty()) out.Write(STDERR_FILENO, errorReport_ + "\n");
+  if (!errorReport_.empty())
+    out.Write(STDERR_FILENO,
+              std::string(errorSentence_.empty() ? kNoSentence : errorSentence_) + "\n");
+  if (!endReason_.empty()) out.Write(STDERR_FILENO, "console: " + endReason_ + "\n");
   return status_;
-}
-
-void Host::TakeHeldOutput() {
-  // A bounded number of reads, so a program that writes without end cannot hold the host.
-  constexpr int kReadsAtOnce = 16;
-  std::array<char, 65536> buffer;
-  for (Held& held : held_) {
-    for (int reads = 0; held.read >= 0 && reads < kReadsAtOnce; ++reads) {
-      ssize_t got = ::read(held.read, buffer.data(), buffer.size());
-      if (got > 0) {
-        held.capture.Add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-        continue;
-      }
-      if (got < 0 && errno == EINTR) continue;
-      if (got == 0 || errno != EAGAIN) CloseIfOpen(held.read);
-      break;
-    }
-  }
 }
 
 void Host::Type(console_link::KeyRecord key) {

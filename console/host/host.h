@@ -2,7 +2,6 @@
 
 #include <sys/types.h>
 
-#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -10,11 +9,13 @@
 #include <string>
 
 #include "console/host/backend.h"
-#include "console/host/capture.h"
 #include "console/host/clock.h"
 #include "console/host/director.h"
+#include "console/host/held_output.h"
 #include "console/host/key_queue.h"
+#include "console/host/program_start.h"
 #include "console_link/link.h"
+#include "console_link/system_error.h"
 
 // The console host: one process for the whole run. It starts the first program
 // on a new link, answers its requests, keeps the screen, the type-ahead and the
@@ -39,30 +40,32 @@ class Host : private StoppedProgram {
   void HostThisProcess();
 
  private:
-  enum class Child { Exec, Return };
-  struct Pending {
+  // A stop the program waits at for its answer, and when that answer is due.
+  struct UnansweredStop {
     Stop stop;
     Next next;
-    std::chrono::steady_clock::time_point deadline;
+    std::chrono::steady_clock::time_point answerBy;
   };
 
-  // False in the parent; in the child, true after setting up the link (Child::Return).
-  bool Fork(Child child, char** argv, int& status);
+  // Sets up the link and forks the program's process; where it cannot, the line that says why.
+  console_link::Result<Forked, std::string> Start();
+  console_link::Result<void> OpenLink();
+  int CannotStart(const std::string& why);
+  // The request loop, until the run ends; returns the run's exit status.
   int Loop();
   void HandleRequests();
-  void Handle(const console_link::RequestMessage& request);
+  void HandleRequest(const console_link::RequestMessage& request);
   // `sentAt`: when the program sent the request, from which its ticks count.
   void StopAt(Stop stop, Moment sentAt = std::chrono::steady_clock::now());
   void Answer(const console_link::Reply& reply = {});
-  void AnswerPending();
-  void EndRun(int status, std::string message);
+  void AnswerStop();
+  void EndRun(int status, std::string reason);
   void ProgramGone();
   void ShowIfChanged();
   Moment NextWake() const;
   bool ControlReadable() const;
-  void HoldFailure();
+  void KeepFailureInView();
   int Finish();
-  void TakeHeldOutput();
 
   // StoppedProgram, for the director.
   void Type(console_link::KeyRecord key) override;
@@ -77,22 +80,15 @@ class Host : private StoppedProgram {
   console_link::NewLink link_;
   console_link::VideoMemory* video_ = nullptr;
   std::optional<KeyQueue> keys_;
-  pid_t child_ = -1;
-  // Programs' output, held back while the backend owns the terminal: the pipe
-  // each standard stream writes to, and what came through it.
-  struct Held {
-    int read = -1;
-    int write = -1;
-    Capture capture;
-  };
-  std::array<Held, 2> held_;  // standard output, standard error
-  std::optional<Pending> pending_;
+  pid_t program_ = -1;
+  HeldOutput held_;
+  std::optional<UnansweredStop> unansweredStop_;
   bool ended_ = false;
-  bool programEnded_ = false;  // it sent its end request
+  bool programSentEnd_ = false;
   int status_ = 0;
-  std::string report_;    // the program's error report
-  std::string sentence_;  // what the report means, in plain words
-  std::string message_;   // the console's own reason for ending the run
+  std::string errorReport_;    // the program's, from its end request
+  std::string errorSentence_;  // what the report means, in plain words
+  std::string endReason_;      // the console's own, for ending the run
   std::uint32_t shownChanges_ = 0;
   std::unique_ptr<console_link::Pixels> shownPicture_;  // what the backend shows
   std::chrono::steady_clock::time_point lastShown_{};

@@ -16,6 +16,7 @@
 
 #include "console/common/wrap.h"
 #include "console/terminal/keys.h"
+#include "console/terminal/output_queue.h"
 #include "console/terminal/probe.h"
 #include "console/terminal/terminfo.h"
 #include "console/terminal/tty.h"
@@ -68,13 +69,15 @@ void DrainResizes() {
 class Terminal final : public host::Backend {
  public:
   Terminal(std::unique_ptr<Tty> tty, Environment environment)
-      : tty_(std::move(tty)), environment_(std::move(environment)) {}
+      : tty_(std::move(tty)),
+        environment_(std::move(environment)),
+        output_([this](std::string_view bytes) { return tty_->WriteSome(bytes); }) {}
   ~Terminal() override { RestoreDisplay(); }
 
   bool EnterGraphicsMode() override;
   void RestoreDisplay() override;
   void Show(const console_link::Pixels& pixels) override;
-  void Beep() override { Send("\a"); }
+  void Beep() override { output_.Send("\a"); }
   void Wait(std::span<const int> watch, host::Moment deadline, host::Input& input) override;
   bool ShowFailure(std::string_view sentence) override;
   bool OwnsTerminal() const override { return true; }
@@ -85,13 +88,10 @@ class Terminal final : public host::Backend {
   void Probe();
   void Redraw();
   void DrawFailure();
-  void Send(std::string_view bytes);
   void ReadKeys();
   void Take(const std::vector<console_link::KeyRecord>& keys);
   void Deliver(host::Input& input);
   host::Moment EscapeDeadline() const { return lastInput_ + kEscapeTimeout; }
-  void Flush();
-  bool Backlogged() const { return sent_ < pending_.size(); }
   // Flushes while the terminal takes more within `limit`; true when nothing is left.
   bool DrainFor(std::chrono::milliseconds limit);
   // The poll entries of the tty: its input where `readInput`, its output while backlogged.
@@ -107,13 +107,8 @@ class Terminal final : public host::Backend {
   std::unique_ptr<View> view_;
   console_link::Pixels picture_{};
   std::string failure_;  // the console's line about a failure, shown under the picture
-  // Output the terminal has not taken yet: it never waits for a terminal that
-  // stopped reading, and a picture shown meanwhile is drawn once this is gone.
-  std::string pending_;
-  std::size_t sent_ = 0;
-  bool drawPending_ = false;
+  OutputQueue output_;
   bool graphics_ = false;
-  bool gone_ = false;  // the terminal hung up
   bool resizesCaught_ = false;
   struct sigaction previousResize_ {};
   steady_clock::time_point lastInput_{};
@@ -136,28 +131,24 @@ void Terminal::ReleaseResizes() {
 
 bool Terminal::EnterGraphicsMode() {
   if (graphics_) return true;
-  if (gone_ || !tty_->EnterRawMode(kLeaveAfterCrash)) return false;
+  if (output_.Gone() || !tty_->EnterRawMode(kLeaveAfterCrash)) return false;
   graphics_ = true;
   CatchResizes();
-  Send(kEnterScreen);
+  output_.Send(kEnterScreen);
   if (!replies_) Probe();
   Redraw();
-  return !gone_;
+  return !output_.Gone();
 }
 
 void Terminal::RestoreDisplay() {
   if (!graphics_) return;
   graphics_ = false;
-  drawPending_ = false;
-  if (view_) Send(view_->Remove());
+  output_.CancelPicture();
+  if (view_) output_.Send(view_->Remove());
   view_.reset();
-  Send(kLeaveScreen);
-  if (!DrainFor(kRestoreDrain) && !gone_) {
-    // The terminal stopped reading: what is left is dropped, and the reset tried once more.
-    pending_.clear();
-    sent_ = 0;
-    [[maybe_unused]] auto ignored = tty_->WriteSome(kLeaveAfterCrash);
-  }
+  output_.Send(kLeaveScreen);
+  // A terminal that stopped reading loses what is left, and gets the reset once more.
+  if (!DrainFor(kRestoreDrain) && !output_.Gone()) output_.GiveUp(kLeaveAfterCrash);
   tty_->RestoreMode();
   ReleaseResizes();
 }
@@ -165,20 +156,20 @@ void Terminal::RestoreDisplay() {
 // Asks what the terminal can show, and waits a little for the answers; keys
 // typed meanwhile are kept for the program.
 void Terminal::Probe() {
-  Send(ProbeQueries(environment_));
+  output_.Send(ProbeQueries(environment_));
   std::string answers;
   Replies replies;
   auto deadline = steady_clock::now() + kProbeTimeout;
-  while (!gone_ && !replies.fenced) {
+  while (!output_.Gone() && !replies.fenced) {
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
     if (left.count() <= 0) break;
     std::vector<pollfd> fds;
     AddTtyEntries(fds, true);
     if (::poll(fds.data(), fds.size(), static_cast<int>(left.count())) <= 0) continue;
-    if (fds.back().revents & POLLOUT) Flush();
+    if (fds.back().revents & POLLOUT) output_.Flush();
     if (!(fds.front().revents & POLLIN)) continue;
-    if (tty_->Read(answers) == ReadResult::Gone) gone_ = true;
+    if (tty_->Read(answers) == ReadResult::Gone) output_.MarkGone();
     replies = ParseReplies(answers);
   }
   Take(keys_.Feed(replies.keys));
@@ -187,19 +178,19 @@ void Terminal::Probe() {
 }
 
 void Terminal::Redraw() {
-  if (view_) Send(view_->Remove());
+  if (view_) output_.Send(view_->Remove());
   WindowSize size = tty_->Size();
   view_ = MakeView(ChooseDisplay(*replies_, environment_, size), size);
-  Send(kClear);
-  Send(view_->Draw(picture_));
+  output_.Send(kClear);
+  output_.Send(view_->Draw(picture_));
   DrawFailure();
 }
 
 bool Terminal::ShowFailure(std::string_view sentence) {
-  if (!graphics_ || gone_) return false;
+  if (!graphics_ || output_.Gone()) return false;
   failure_ = std::string(sentence) + " " + std::string(console::host::kPressKeyToClose);
   DrawFailure();
-  return !gone_;
+  return !output_.Gone();
 }
 
 // On the last rows of the terminal, over whatever the picture left there.
@@ -212,53 +203,28 @@ void Terminal::DrawFailure() {
   std::string out = "\x1b[0m";
   for (const std::string& line : lines)
     out += "\x1b[" + std::to_string(++row) + ";1H\x1b[2K" + line;
-  Send(out);
+  output_.Send(out);
 }
 
 void Terminal::Show(const console_link::Pixels& pixels) {
   picture_ = pixels;
   if (!graphics_ || !view_) return;
-  if (Backlogged())
-    drawPending_ = true;
-  else
-    Send(view_->Draw(pixels));
-}
-
-void Terminal::Send(std::string_view bytes) {
-  if (gone_ || bytes.empty()) return;
-  pending_.append(bytes);
-  Flush();
-}
-
-void Terminal::Flush() {
-  while (Backlogged() && !gone_) {
-    auto written = tty_->WriteSome(std::string_view(pending_).substr(sent_));
-    if (!written) gone_ = true;
-    if (!written || *written == 0) break;
-    sent_ += *written;
-  }
-  if (Backlogged() && !gone_) return;
-  pending_.clear();
-  sent_ = 0;
-  if (drawPending_ && graphics_ && view_ && !gone_) {
-    drawPending_ = false;
-    Send(view_->Draw(picture_));
-  }
+  output_.SendWhenDrained([this] { return view_->Draw(picture_); });
 }
 
 bool Terminal::DrainFor(std::chrono::milliseconds limit) {
-  while (Backlogged() && !gone_) {
+  while (output_.Backlogged() && !output_.Gone()) {
     pollfd ready{tty_->OutputFd(), POLLOUT, 0};
     if (::poll(&ready, 1, static_cast<int>(limit.count())) <= 0) return false;
-    Flush();
+    output_.Flush();
   }
-  return !Backlogged();
+  return !output_.Backlogged();
 }
 
 void Terminal::AddTtyEntries(std::vector<pollfd>& fds, bool readInput) const {
   short in = readInput ? POLLIN : 0;
-  short out = Backlogged() ? POLLOUT : 0;
-  if (gone_) {
+  short out = output_.Backlogged() ? POLLOUT : 0;
+  if (output_.Gone()) {
     fds.push_back({-1, 0, 0});
   } else if (tty_->InputFd() == tty_->OutputFd()) {
     fds.push_back({tty_->InputFd(), static_cast<short>(in | out), 0});
@@ -271,7 +237,7 @@ void Terminal::AddTtyEntries(std::vector<pollfd>& fds, bool readInput) const {
 void Terminal::ReadKeys() {
   std::string bytes;
   if (tty_->Read(bytes) == ReadResult::Gone) {
-    gone_ = true;
+    output_.MarkGone();
     return;
   }
   lastInput_ = steady_clock::now();
@@ -315,23 +281,23 @@ void Terminal::Wait(std::span<const int> watch, host::Moment deadline, host::Inp
   std::size_t outputIndex = fds.size() - 1;
   fds.push_back({resizePipe[0], POLLIN, 0});
   if (keys_.Holding()) deadline = std::min(deadline, EscapeDeadline());
-  if (!input.keys.empty() || gone_ || interrupted_) deadline = steady_clock::now();
+  if (!input.keys.empty() || output_.Gone() || interrupted_) deadline = steady_clock::now();
   console::host::PollUntil(fds, deadline);
 
   if (fds.back().revents & POLLIN) {
     DrainResizes();
     if (graphics_) Redraw();
   }
-  if (fds[outputIndex].revents & POLLOUT) Flush();
+  if (fds[outputIndex].revents & POLLOUT) output_.Flush();
   short ttyEvents = fds[ttyIndex].revents;
   if (ttyEvents & POLLIN)
     ReadKeys();
   else if (ttyEvents & (POLLHUP | POLLERR | POLLNVAL))
-    gone_ = true;
+    output_.MarkGone();
   if (keys_.Holding() && steady_clock::now() >= EscapeDeadline()) Take(keys_.FlushAfterTimeout());
   Deliver(input);
   if (interrupted_) input.interrupted = true;
-  if (gone_) input.quit = true;
+  if (output_.Gone()) input.quit = true;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -37,12 +36,6 @@ using namespace std::chrono_literals;
 constexpr auto kEndGrace = 5s;
 constexpr auto kHandshakeTime = 30s;
 
-int StatusOf(int waitStatus) {
-  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return console::host::kSignalStatusBase + WTERMSIG(waitStatus);
-  return 255;
-}
-
 class Session : public RunOwner, public std::enable_shared_from_this<Session> {
  public:
   Session(asio::ip::tcp::socket socket, ServerState& state)
@@ -74,7 +67,7 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
     beast::error_code ignored;
     channel_.close(ignored);
     RemoveRunFolder(folder_);
-    int status = StatusOf(waitStatus);
+    int status = console::host::StatusOf(waitStatus);
     std::fprintf(stderr, "console: run %d ended with status %d\n", static_cast<int>(pid_), status);
     End(reason_.value_or(EndReason::ProgramEnded), status);
   }
