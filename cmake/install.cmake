@@ -1,6 +1,6 @@
 # What `cmake --install` puts where: the programs, their parts, the run-time
-# for module writers (static libraries, headers, a pkg-config file and a CMake
-# package), the desktop entry with its icon, and the man pages.
+# for module writers (static libraries, the headers they include, a pkg-config
+# file and a CMake package), the desktop entry with its icon, and the man pages.
 include(CMakePackageConfigHelpers)
 
 install(TARGETS console lessons RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -12,10 +12,30 @@ set(runtime_libraries services services_drawing services_files services_errors s
   console_link)
 install(TARGETS ${runtime_libraries} EXPORT lessons-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-foreach(folder console_link font services)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${PROJECT_NAME} FILES_MATCHING PATTERN "*.h")
+
+# The headers a module writer includes, and those they include in turn: the
+# rest of the layers' headers are the run-time's own and stay out.
+set(pending services/screen.h services/system.h console_link/pc_keys.h)
+set(module_headers)
+while(pending)
+  list(POP_FRONT pending header)
+  if(header IN_LIST module_headers)
+    continue()
+  endif()
+  list(APPEND module_headers ${header})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${header})
+  file(STRINGS ${PROJECT_SOURCE_DIR}/${header} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(include ${includes})
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*" "\\1" include "${include}")
+    list(APPEND pending ${include})
+  endforeach()
+endwhile()
+foreach(header ${module_headers})
+  cmake_path(GET header PARENT_PATH folder)
+  install(FILES ${PROJECT_SOURCE_DIR}/${header}
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${PROJECT_NAME}/${folder})
 endforeach()
+
 install(EXPORT lessons-targets NAMESPACE lessons::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/${PROJECT_NAME})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/lessonsConfig.cmake.in

@@ -28,13 +28,22 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# build DIR [cmake options...]: configures and builds the whole tree.
-build() {
+# configure DIR [cmake options...]: configures the whole tree in DIR.
+configure() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir"
 }
+
+# build DIR [cmake options...]: configures and builds the whole tree.
+build() {
+  configure "$@"
+  cmake --build "$1"
+}
+
+# The fuzz build: clang, with the fuzz targets.
+fuzz_build_options=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DFUZZ=ON
+  -DBUILD_BENCHMARKS=OFF)
 
 # lay_out_lesson_folder BUILD_DIR FOLDER: the lesson folder of the demo: a link
 # to the built launcher, which finds its console from where it was built, and
@@ -57,8 +66,7 @@ lay_out_lesson_folder() {
 # its exit trap leaves the caller's traps alone.
 run_fuzzers() (
   local seconds=$1 dir=build-fuzz source target work log inputs
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DFUZZ=ON \
-    -DBUILD_BENCHMARKS=OFF >/dev/null
+  configure "$dir" "${fuzz_build_options[@]}"
   cmake --build "$dir" --target fuzzers
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT

@@ -1,13 +1,22 @@
 # An installation into a temporary prefix, moved elsewhere, runs with the build
 # and source trees out of reach: the lessons command chooses a lesson headless,
-# the launcher on its own finds its console, the example module of the module
-# writer's guide builds against it with pkg-config and with CMake, and a
-# window wanted without the window module is said in one line.
+# the launcher on its own finds its console, only the module writer's headers
+# are installed, the example module of the module writer's guide builds against
+# it with pkg-config and with CMake, and a window wanted without the window
+# module is said in one line.
 source "$E2E_LIB"
 
 cmake --install "$BUILD_DIR" --prefix "$PWD/first" >/dev/null
 mv first moved
 prefix=$PWD/moved
+
+# The headers a module writer includes are installed, the run-time's own are not.
+for header in services/screen.h services/system.h console_link/pc_keys.h; do
+  [ -f "$prefix/include/lessons/$header" ] || fail "no installed $header"
+done
+for header in console_link/link.h services/drawing/painter.h font/font.h; do
+  [ ! -e "$prefix/include/lessons/$header" ] || fail "$header, no module's header, is installed"
+done
 
 choose_lesson C annalindqvist "$PWD/module.text" >choose.script
 # The guide's example module and its CMake file, as the guide shows them.
