@@ -1,5 +1,6 @@
-"""The web backend's figures: key to canvas and page load to the first flask
-pixel in headless Chromium, bytes from connect to the menu, and many idle runs
+"""The web backend's figures: key to canvas, screen change to its announcement
+and page load to the first flask pixel in headless Chromium, bytes from connect
+to the menu (the screen's text apart too), and many idle runs
 at their first prompt (CPU, wake-ups, memory), each beside its goal.
 
 usage: web.py BUILD_DIR LESSON_FOLDER [RUNS] [IDLE_RUNS]
@@ -29,7 +30,22 @@ START_TIMEOUT = 15
 # Installed before the page's own script: notes when each key went down and
 # when the canvas was next drawn, and when it first showed a pixel of the flask.
 PAGE_PROBE = """
-window.__probe = {keys: [], drawn: [], firstPixel: null};
+window.__probe = {keys: [], drawn: [], firstPixel: null, said: [], textBytes: 0};
+// The screen's text messages (kind 4), counted as the page gets them, before inflating is undone.
+const onmessage = Object.getOwnPropertyDescriptor(WebSocket.prototype, "onmessage");
+Object.defineProperty(WebSocket.prototype, "onmessage", {
+  set(handler) {
+    onmessage.set.call(this, (event) => {
+      const bytes = new Uint8Array(event.data);
+      if (bytes[0] === 4) window.__probe.textBytes += bytes.length;
+      handler(event);
+    });
+  },
+});
+document.addEventListener("DOMContentLoaded", () => {
+  new MutationObserver(() => window.__probe.said.push(performance.now()))
+    .observe(document.getElementById("said"), {childList: true});
+});
 document.addEventListener("keydown", (event) => window.__probe.keys.push(performance.now()), true);
 const put = CanvasRenderingContext2D.prototype.putImageData;
 CanvasRenderingContext2D.prototype.putImageData = function (image, x, y) {
@@ -150,23 +166,29 @@ def browser_figures(pictures, proxy, proxy_url, scratch):
             ActionChains(driver).send_keys(" ").perform()
         await_canvas(driver, pictures["menu"])
         menu_bytes = proxy.to_browser
+        text_bytes = driver.execute_script("return window.__probe.textBytes")
         first_pixel = driver.execute_script("return window.__probe.firstPixel")
         ActionChains(driver).send_keys("b").perform()
         await_canvas(driver, pictures["name"])
-        latencies = []
+        latencies, announced = [], []
         for key in ["a", Keys.BACKSPACE] * 20:
             before = driver.execute_script("return window.__probe.drawn.length")
+            said = driver.execute_script("return window.__probe.said.length")
             keys = driver.execute_script("return window.__probe.keys.length")
             ActionChains(driver).send_keys(key).perform()
             for _ in range(200):
-                if driver.execute_script("return window.__probe.drawn.length") > before:
+                if driver.execute_script("return window.__probe.said.length") > said:
                     break
                 time.sleep(0.005)
-            down, drawn = driver.execute_script(
-                "return [window.__probe.keys[%d], window.__probe.drawn[%d]]" % (keys, before))
+            down, drawn, spoken = driver.execute_script(
+                "return [window.__probe.keys[%d], window.__probe.drawn[%d], window.__probe.said[%d]]"
+                % (keys, before, said))
             if down is not None and drawn is not None:
                 latencies.append(drawn - down)
-        return first_pixel, menu_bytes, latencies
+            # From the key, so the figure holds the whole way from the screen's change.
+            if down is not None and spoken is not None:
+                announced.append(spoken - down)
+        return first_pixel, menu_bytes, latencies, announced, text_bytes
     finally:
         driver.quit()
 
@@ -265,7 +287,7 @@ def main():
     rows = []
     with tempfile.TemporaryDirectory() as scratch:
         pictures = headless_pictures(build, console, folder, scratch)
-        first_pixels, latencies, sent = [], [], []
+        first_pixels, latencies, sent, announced, text_sent = [], [], [], [], []
         for run in range(1, runs + 1):
             print(f"web run {run} of {runs}: Chromium", file=sys.stderr, flush=True)
             server, url = start_server(console, folder, tempfile.mkdtemp(dir=scratch))
@@ -276,8 +298,10 @@ def main():
             thread.start()
             try:
                 # The bytes are counted up to the menu only: the proxy's count is read there.
-                first_pixel, menu_bytes, keys = browser_figures(
+                first_pixel, menu_bytes, keys, spoken, text_bytes = browser_figures(
                     pictures, proxy, f"http://127.0.0.1:{proxy_port}/", scratch)
+                announced += spoken
+                text_sent.append(text_bytes)
                 first_pixels.append(first_pixel)
                 latencies += keys
                 sent.append(menu_bytes)
@@ -287,6 +311,10 @@ def main():
                 stop_server(server)
         rows.append(("key to canvas, ms", spread(latencies),
                      "max %.1f" % max(latencies), "≤ 16.7, median ≤ 5"))
+        rows.append(("key to its announcement in the live region, ms", spread(announced),
+                     "max %.1f" % max(announced), "≤ 250, median ≤ 16.7"))
+        rows.append(("screen text to the menu, message bytes before compression, KB",
+                     spread([b / 1024 for b in text_sent]), "", "≤ 2"))
         rows.append(("page load to first flask pixel, ms", spread(first_pixels), "", "≤ 150"))
         rows.append(("bytes from connect to the menu, page included, KB",
                      spread([b / 1024 for b in sent]), "", "≤ 30"))

@@ -16,6 +16,7 @@ enum class ChannelMessage : std::uint8_t {
   Beep = 0x12,     // from the run
   Keys = 0x13,     // from the server: key records, two bytes each (code, scan)
   Failure = 0x14,  // from the run: the sentence about the program's failure, in UTF-8
+  Text = 0x15,     // from the run: the screen's text and cursor, when they changed
 };
 
 // The picture at 2 bits a pixel, four pixels to a byte, the leftmost in the top bits.

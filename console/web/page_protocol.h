@@ -11,7 +11,8 @@ namespace console::web {
 enum class PageMessage : std::uint8_t {
   Picture = 1,  // runs of changed rows: first row, row count, then the packed rows
   Beep = 2,
-  End = 3,  // the run's exit status (one byte), then the sentence in UTF-8
+  End = 3,   // the run's exit status (one byte), then the sentence in UTF-8
+  Text = 4,  // the screen's changed text rows, its cursor, and what to announce
 };
 
 // From the page.

@@ -22,6 +22,7 @@
 #include "console/web/row_changes.h"
 #include "console/web/run.h"
 #include "console/web/run_folder.h"
+#include "console/web/text_message.h"
 
 namespace console::web {
 namespace {
@@ -79,7 +80,7 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
 
  private:
   struct Outgoing {
-    enum class Kind { Picture, Bytes, Close } kind;
+    enum class Kind { Picture, Text, Bytes, Close } kind;
     std::vector<std::uint8_t> bytes;
     websocket::close_code code = websocket::close_code::normal;
   };
@@ -169,7 +170,13 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
       auto kind = static_cast<ChannelMessage>(message_[0]);
       if (kind == ChannelMessage::Picture && got == static_cast<ssize_t>(kMaxChannelMessage)) {
         std::copy(message_.begin() + 1, message_.end(), latest_.begin());
-        QueuePicture();
+        QueueLatest(Outgoing::Kind::Picture);
+      } else if (kind == ChannelMessage::Text) {
+        auto lines = FromChannelText(std::span<const std::uint8_t>(message_.data(), got));
+        if (lines) {
+          latestText_ = std::move(*lines);
+          QueueLatest(Outgoing::Kind::Text);
+        }
       } else if (kind == ChannelMessage::Failure) {
         failure_.assign(message_.begin() + 1, message_.begin() + got);
       } else if (kind == ChannelMessage::Beep) {
@@ -206,11 +213,12 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
     Queue({Outgoing::Kind::Close, {}, websocket::close_code::normal});
   }
 
-  // The pictures waiting to be sent make one message: the rows changed since the last one sent.
-  void QueuePicture() {
-    bool lastInFlight = writing_ && out_.size() == 1;
-    if (!out_.empty() && out_.back().kind == Outgoing::Kind::Picture && !lastInFlight) return;
-    Queue({Outgoing::Kind::Picture, {}});
+  // The pictures waiting to be sent make one message: the rows changed since
+  // the last one sent; so do the texts, and their announcements add up.
+  void QueueLatest(Outgoing::Kind kind) {
+    for (auto waiting = out_.begin() + (writing_ ? 1 : 0); waiting != out_.end(); ++waiting)
+      if (waiting->kind == kind) return;
+    Queue({kind, {}});
   }
 
   void Queue(Outgoing message) {
@@ -235,6 +243,13 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
       if (next.kind == Outgoing::Kind::Picture) {
         next.bytes = PictureMessage(shown_, latest_);
         shown_ = latest_;
+        if (next.bytes.empty()) {
+          out_.pop_front();
+          continue;
+        }
+      } else if (next.kind == Outgoing::Kind::Text) {
+        next.bytes = PageText(shownText_, latestText_);
+        shownText_ = latestText_;
         if (next.bytes.empty()) {
           out_.pop_front();
           continue;
@@ -265,6 +280,8 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
   std::deque<Outgoing> out_;
   PackedPicture shown_{};  // what the page shows: black at first
   PackedPicture latest_{};
+  common::ScreenLines shownText_;  // the text the page has: blank at first
+  common::ScreenLines latestText_;
   std::filesystem::path folder_;
   std::string failure_;  // the program's sentence about its failure
   pid_t pid_ = -1;

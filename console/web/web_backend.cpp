@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <vector>
 
+#include "console/common/screen_text.h"
 #include "console/host/poll_until.h"
 #include "console/web/channel.h"
 #include "console/web/row_changes.h"
+#include "console/web/text_message.h"
 
 namespace console::web {
 namespace {
@@ -28,6 +30,12 @@ class WebBackend : public host::Backend {
     PackedPicture packed = Pack(pixels);
     std::copy(packed.begin(), packed.end(), message.begin() + 1);
     Send(message.data(), message.size());
+    // The text follows its picture, so the page announces what it already shows.
+    common::ScreenLines lines = common::ReadLines(pixels);
+    if (lines == lines_) return;
+    lines_ = std::move(lines);
+    std::vector<std::uint8_t> text = ChannelText(lines_);
+    Send(text.data(), text.size());
   }
 
   void Beep() override {
@@ -82,6 +90,7 @@ class WebBackend : public host::Backend {
   }
 
   int channel_;
+  common::ScreenLines lines_;  // the text last sent: blank at first, as the page starts
   bool closed_ = false;
 };
 

@@ -33,13 +33,16 @@ async def connect(address=socket_url, **options):
     return await websockets.connect(address, open_timeout=TIMEOUT, max_size=None, **options)
 
 
+PICTURE, SCREEN_TEXT = 1, 4
+
+
 async def next_message(connection):
     return await asyncio.wait_for(connection.recv(), TIMEOUT)
 
 
 # A run's first message is a picture; returns the connection.
 async def end_message(connection):
-    while (message := await next_message(connection))[0] == 1:
+    while (message := await next_message(connection))[0] in (PICTURE, SCREEN_TEXT):
         pass
     return message
 
@@ -83,7 +86,9 @@ async def await_folders(count):
 # A key for the witness moves it from the title to the first introduction page.
 async def witness_goes_on(witness):
     await witness.send(bytes([2]) + b" ")
-    if (await next_message(witness))[0] != 1:
+    while (message := await next_message(witness))[0] == SCREEN_TEXT:
+        pass
+    if message[0] != PICTURE:
         fail("the witness run did not go on")
 
 
