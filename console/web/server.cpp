@@ -1,6 +1,7 @@
 #include "console/web/server.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,10 +44,23 @@ std::string UrlOf(const ListenAddress& address, std::uint16_t port,
   return url;
 }
 
+// As many descriptors as the system lets this server have, so that a flood
+// of connections meets the waiting list's limits before the system's; the
+// limit now in force.
+std::size_t RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised{limit.rlim_max, limit.rlim_max};
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
 class Server {
  public:
   explicit Server(ServerOptions options)
-      : state_{std::move(options), {}, {}, false},
+      : state_{std::move(options), {}, {}, WaitingList(WaitingLimitsFor(0)), false},
         listener_(io_, state_),
         children_(io_, SIGCHLD),
         stops_(io_, SIGINT, SIGTERM, SIGHUP),
@@ -64,6 +78,7 @@ class Server {
       }
     }
     state_.access.localHostOnly = loopback && !state_.access.token;
+    state_.waiting = WaitingList(WaitingLimitsFor(RaiseDescriptorLimit()));
     std::string why;
     if (!listener_.Listen(options.address, why)) {
       std::fprintf(stderr, "console: %s\n", why.c_str());
