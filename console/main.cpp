@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "console/host/host.h"
 #include "console/options.h"
 #include "console/web/server.h"
+#include "console/web/server_folder.h"
 
 namespace {
 
@@ -68,6 +70,14 @@ int RunHeadless(const console::Options& options) {
   return Run(options, *backend, clock, director);
 }
 
+// The service's own runtime folder, the first where systemd names several.
+std::optional<std::filesystem::path> RuntimeFolder() {
+  const char* folders = std::getenv("RUNTIME_DIRECTORY");
+  if (folders == nullptr || *folders != '/') return std::nullopt;
+  std::string first(folders);
+  return first.substr(0, first.find(':'));
+}
+
 // Serves the lessons in the current folder to web browsers, each tab a run of its own.
 int RunWeb(const console::Options& options) {
   const std::string& program = options.program.front();
@@ -78,10 +88,16 @@ int RunWeb(const console::Options& options) {
   }
   std::error_code folderError, tempError;
   std::filesystem::path lessons = std::filesystem::current_path(folderError);
-  std::filesystem::path runsParent = std::filesystem::temp_directory_path(tempError);
+  std::filesystem::path temp = std::filesystem::temp_directory_path(tempError);
   if (folderError || tempError) {
     std::fprintf(stderr, "console: %s\n",
                  (folderError ? folderError : tempError).message().c_str());
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
+  }
+  std::string why;
+  auto runsFolder = console::web::ServerFolder::Hold(RuntimeFolder(), temp, why);
+  if (!runsFolder) {
+    std::fprintf(stderr, "console: %s\n", why.c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
   // Each run starts in a folder of its own, so a path is taken from the lesson
@@ -94,7 +110,7 @@ int RunWeb(const console::Options& options) {
                                      .idleLimit = options.idleLimit,
                                      .program = std::move(command),
                                      .lessons = std::move(lessons),
-                                     .runsParent = std::move(runsParent)};
+                                     .runsParent = runsFolder->path()};
   return console::web::RunServer(std::move(server));
 }
 
