@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,36 @@ std::optional<std::filesystem::path> RuntimeFolder() {
   return first.substr(0, first.find(':'));
 }
 
+// The token the options give, or the file they name, or the service
+// manager's credential; none where none is given. False after saying why a
+// file cannot give one.
+bool ChooseToken(const console::Options& options, std::optional<std::string>& token) {
+  token = options.token;
+  std::optional<std::string> file = options.tokenFile;
+  const char* credentials = std::getenv(console::kCredentialsVariable);
+  if (!token && !file && credentials != nullptr && *credentials == '/') {
+    std::filesystem::path credential =
+        std::filesystem::path(credentials) / console::kCredentialName;
+    if (std::filesystem::exists(credential)) file = credential.string();
+  }
+  if (!file) return true;
+  std::ifstream stream(*file, std::ios::binary);
+  if (!stream) {
+    std::fprintf(stderr, "console: cannot read the token file %s: %s\n", file->c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  std::ostringstream text;
+  text << stream.rdbuf();
+  auto read = console::TokenInFile(*file, text.str());
+  if (read.index() == 1) {
+    std::fprintf(stderr, "console: %s\n", std::get<1>(read).c_str());
+    return false;
+  }
+  token = std::get<0>(std::move(read));
+  return true;
+}
+
 // Serves the lessons in the current folder to web browsers, each tab a run of its own.
 int RunWeb(const console::Options& options) {
   const std::string& program = options.program.front();
@@ -94,6 +126,9 @@ int RunWeb(const console::Options& options) {
                  (folderError ? folderError : tempError).message().c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
+  std::optional<std::string> token;
+  if (!ChooseToken(options, token))
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
   std::string why;
   auto runsFolder = console::web::ServerFolder::Hold(RuntimeFolder(), temp, why);
   if (!runsFolder) {
@@ -105,7 +140,7 @@ int RunWeb(const console::Options& options) {
   std::vector<std::string> command = options.program;
   if (program.find('/') != std::string::npos) command.front() = (lessons / program).string();
   console::web::ServerOptions server{.address = *options.web,
-                                     .token = options.token,
+                                     .token = std::move(token),
                                      .maxRuns = options.maxRuns,
                                      .idleLimit = options.idleLimit,
                                      .program = std::move(command),

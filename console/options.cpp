@@ -43,7 +43,8 @@ const char* const kUsage =
     "usage: console [--window | --terminal [--form FORM] | --headless [--script FILE]\n"
     "               [--date YYYY-MM-DD] [--ticks N]] [--timeout SECONDS]\n"
     "               PROGRAM [ARGUMENTS...]\n"
-    "       console --web [ADDRESS:]PORT [--token TOKEN] [--max-runs N] [--idle-minutes N]\n"
+    "       console --web [ADDRESS:]PORT [--token-file FILE | --token TOKEN] [--max-runs N]\n"
+    "               [--idle-minutes N]\n"
     "               PROGRAM [ARGUMENTS...]\n"
     "\n"
     "Runs PROGRAM on the lesson console: a 320 x 200 four-colour screen and a PC keyboard.\n"
@@ -61,6 +62,9 @@ const char* const kUsage =
     "                    in a fresh copy of this folder (default address 127.0.0.1)\n"
     "  --token TOKEN     the secret every browser must show; made up at start where the\n"
     "                    address is not loopback, and printed in the URL to open\n"
+    "  --token-file FILE read the token from FILE, which other users cannot read as they\n"
+    "                    can a command line; without either, $CREDENTIALS_DIRECTORY/token\n"
+    "                    where the service manager gives one\n"
     "  --max-runs N      the most runs at once (default 64)\n"
     "  --idle-minutes N  end a run after N minutes without a key (default 30, at most\n"
     "                    525600: a year)\n"
@@ -72,6 +76,17 @@ const char* const kUsage =
     "Keys of the console itself: Alt+Enter toggles full screen in the window; closing the\n"
     "window or Alt+F4 ends the run. In the terminal, Ctrl+C pressed twice within a second\n"
     "ends the run with status 130; pressed once, it reaches the program as code 3.\n";
+
+std::variant<std::string, std::string> TokenInFile(const std::string& file, std::string_view text) {
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  std::string token(text);
+  if (!IsTokenText(token))
+    return std::variant<std::string, std::string>(
+        std::in_place_index<1>,
+        file + " holds no token: 16 or more letters, digits, '-', '.', '_' or '~' on one line");
+  return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(token));
+}
 
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& arguments,
                                                 const char* formVariable) {
@@ -115,6 +130,11 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
       if (!token || !IsTokenText(*token))
         return "--token needs 16 or more letters, digits, '-', '.', '_' or '~'";
       options.token = *token;
+      webOnly = true;
+    } else if (argument == "--token-file") {
+      auto file = value();
+      if (!file || file->empty()) return "--token-file needs a file";
+      options.tokenFile = *file;
       webOnly = true;
     } else if (argument == "--max-runs") {
       auto count = value();
@@ -169,7 +189,9 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
     return "--form goes with the terminal";
   if (options.web && (!chosen.empty() || options.timeout))
     return "--web goes with no other display, nor --timeout";
-  if (webOnly && !options.web) return "--token, --max-runs and --idle-minutes go with --web";
+  if (webOnly && !options.web)
+    return "--token, --token-file, --max-runs and --idle-minutes go with --web";
+  if (options.token && options.tokenFile) return "--token and --token-file cannot go together";
   if (options.program.empty()) return "no program to run";
   return options;
 }
