@@ -83,9 +83,10 @@ std::optional<std::filesystem::path> RuntimeFolder() {
 // The token the options give, or the file they name, or the service
 // manager's credential; none where none is given. False after saying why a
 // file cannot give one.
-bool ChooseToken(const console::Options& options, std::optional<std::string>& token) {
+bool ChooseToken(const console::Options& options, std::optional<std::string>& token,
+                 std::optional<std::string>& file) {
   token = options.token;
-  std::optional<std::string> file = options.tokenFile;
+  file = options.tokenFile;
   const char* credentials = std::getenv(console::kCredentialsVariable);
   if (!token && !file && credentials != nullptr && *credentials == '/') {
     std::filesystem::path credential =
@@ -126,8 +127,8 @@ int RunWeb(const console::Options& options) {
                  (folderError ? folderError : tempError).message().c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
-  std::optional<std::string> token;
-  if (!ChooseToken(options, token))
+  std::optional<std::string> token, tokenFile;
+  if (!ChooseToken(options, token, tokenFile))
     return console::host::StatusCode(console::host::ExitStatus::Failed);
   std::string why;
   auto runsFolder = console::web::ServerFolder::Hold(RuntimeFolder(), temp, why);
@@ -141,6 +142,7 @@ int RunWeb(const console::Options& options) {
   if (program.find('/') != std::string::npos) command.front() = (lessons / program).string();
   console::web::ServerOptions server{.address = *options.web,
                                      .token = std::move(token),
+                                     .tokenFile = std::move(tokenFile),
                                      .maxRuns = options.maxRuns,
                                      .idleLimit = options.idleLimit,
                                      .program = std::move(command),

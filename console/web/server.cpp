@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 // How long runs get to end when the server stops, before they are killed.
 constexpr auto kStopGrace = 5s;
 constexpr auto kLastWords = 200ms;
+constexpr const char* kHiddenToken = "TOKEN";
 
 bool IsUnspecified(const std::string& host) {
   return host == "0.0.0.0" || host == "::";
@@ -89,8 +90,13 @@ class Server {
       if (!error) Stop(signal);
     });
     listener_.Accept();
-    std::printf("Open %s in a web browser. Ctrl+C stops the server.\n",
-                UrlOf(options.address, listener_.Port(), state_.access.token).c_str());
+    if (options.tokenFile && ::isatty(STDOUT_FILENO) == 0)
+      std::printf("Open %s with the token in %s in a web browser.\n",
+                  UrlOf(options.address, listener_.Port(), std::string(kHiddenToken)).c_str(),
+                  options.tokenFile->c_str());
+    else
+      std::printf("Open %s in a web browser. Ctrl+C stops the server.\n",
+                  UrlOf(options.address, listener_.Port(), state_.access.token).c_str());
     std::fflush(stdout);
     io_.run();
     return console::host::kSignalStatusBase + stoppedBy_;

@@ -1,7 +1,8 @@
 # The class server's systemd unit, as installed: `systemd-analyze verify`
 # passes, `systemd-analyze security` rates its exposure 2.0 or lower, and the
 # unit's command line, given the token as a credential, serves the page to a
-# browser that shows it, and to none that does not.
+# browser that shows it, and to none that does not; the log, which goes to
+# the journal, does not show the token.
 source "$E2E_LIB"
 
 root=$PWD/root
@@ -45,6 +46,9 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 base=${url%%\?*}
+grep -q "token=TOKEN with the token in $PWD/credentials/token" server.out ||
+  fail "the log does not hide the token: $(cat server.out)"
+! grep -q 0123456789abcdef-credential server.out server.err || fail "the token is in the log"
 /usr/bin/python3 - "$base" <<'EOF_PYTHON' || fail "the token from the credential is not the one asked for"
 import sys, urllib.error, urllib.request
 def status(url):
