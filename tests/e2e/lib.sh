@@ -104,9 +104,10 @@ start_web_server() {
   fail "the web server did not start: $(cat server.err)"
 }
 
-# stop_web_server: stops it as Ctrl+C would; every run folder must be gone.
+# stop_web_server: stops it as Ctrl+C would, unless the test already has;
+# every run folder must be gone.
 stop_web_server() {
-  kill -INT "$server_pid"
+  kill -INT "$server_pid" 2>/dev/null || true
   status=0
   wait "$server_pid" || status=$?
   [ "$status" -eq 130 ] || fail "the web server exited $status; stderr: $(cat server.err)"
