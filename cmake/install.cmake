@@ -1,6 +1,7 @@
 # What `cmake --install` puts where: the programs, their parts, the run-time
 # for module writers (static libraries, the headers they include, a pkg-config
-# file and a CMake package), the desktop entry with its icon, and the man pages.
+# file and a CMake package), the desktop entry with its icon, the man pages and
+# the class server's systemd unit.
 include(CMakePackageConfigHelpers)
 
 install(TARGETS console lessons RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -55,6 +56,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/lessons.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${LESSONS_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 install(FILES ${LESSONS_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The class server's unit, where systemd looks for a package's units; no
+# rule enables it.
+install(FILES ${LESSONS_WEB_UNIT} DESTINATION lib/systemd/system)
 
 # Installed under the package's prefix, beside other libraries.
 foreach(library ${runtime_libraries})

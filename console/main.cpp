@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "console/host/host.h"
 #include "console/options.h"
 #include "console/web/server.h"
+#include "console/web/server_folder.h"
 
 namespace {
 
@@ -68,6 +72,45 @@ int RunHeadless(const console::Options& options) {
   return Run(options, *backend, clock, director);
 }
 
+// The service's own runtime folder, the first where systemd names several.
+std::optional<std::filesystem::path> RuntimeFolder() {
+  const char* folders = std::getenv("RUNTIME_DIRECTORY");
+  if (folders == nullptr || *folders != '/') return std::nullopt;
+  std::string first(folders);
+  return first.substr(0, first.find(':'));
+}
+
+// The token the options give, or the file they name, or the service
+// manager's credential; none where none is given. False after saying why a
+// file cannot give one.
+bool ChooseToken(const console::Options& options, std::optional<std::string>& token,
+                 std::optional<std::string>& file) {
+  token = options.token;
+  file = options.tokenFile;
+  const char* credentials = std::getenv(console::kCredentialsVariable);
+  if (!token && !file && credentials != nullptr && *credentials == '/') {
+    std::filesystem::path credential =
+        std::filesystem::path(credentials) / console::kCredentialName;
+    if (std::filesystem::exists(credential)) file = credential.string();
+  }
+  if (!file) return true;
+  std::ifstream stream(*file, std::ios::binary);
+  if (!stream) {
+    std::fprintf(stderr, "console: cannot read the token file %s: %s\n", file->c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  std::ostringstream text;
+  text << stream.rdbuf();
+  auto read = console::TokenInFile(*file, text.str());
+  if (read.index() == 1) {
+    std::fprintf(stderr, "console: %s\n", std::get<1>(read).c_str());
+    return false;
+  }
+  token = std::get<0>(std::move(read));
+  return true;
+}
+
 // Serves the lessons in the current folder to web browsers, each tab a run of its own.
 int RunWeb(const console::Options& options) {
   const std::string& program = options.program.front();
@@ -78,10 +121,19 @@ int RunWeb(const console::Options& options) {
   }
   std::error_code folderError, tempError;
   std::filesystem::path lessons = std::filesystem::current_path(folderError);
-  std::filesystem::path runsParent = std::filesystem::temp_directory_path(tempError);
+  std::filesystem::path temp = std::filesystem::temp_directory_path(tempError);
   if (folderError || tempError) {
     std::fprintf(stderr, "console: %s\n",
                  (folderError ? folderError : tempError).message().c_str());
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
+  }
+  std::optional<std::string> token, tokenFile;
+  if (!ChooseToken(options, token, tokenFile))
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
+  std::string why;
+  auto runsFolder = console::web::ServerFolder::Hold(RuntimeFolder(), temp, why);
+  if (!runsFolder) {
+    std::fprintf(stderr, "console: %s\n", why.c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
   // Each run starts in a folder of its own, so a path is taken from the lesson
@@ -89,12 +141,13 @@ int RunWeb(const console::Options& options) {
   std::vector<std::string> command = options.program;
   if (program.find('/') != std::string::npos) command.front() = (lessons / program).string();
   console::web::ServerOptions server{.address = *options.web,
-                                     .token = options.token,
+                                     .token = std::move(token),
+                                     .tokenFile = std::move(tokenFile),
                                      .maxRuns = options.maxRuns,
                                      .idleLimit = options.idleLimit,
                                      .program = std::move(command),
                                      .lessons = std::move(lessons),
-                                     .runsParent = std::move(runsParent)};
+                                     .runsParent = runsFolder->path()};
   return console::web::RunServer(std::move(server));
 }
 

@@ -43,8 +43,8 @@ const char* const kUsage =
     "usage: console [--window | --terminal [--form FORM] | --headless\n"
     "               [--script FILE] [--date YYYY-MM-DD] [--ticks N]]\n"
     "               [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n"
-    "       console --web [ADDRESS:]PORT [--token TOKEN] [--max-runs N]\n"
-    "               [--idle-minutes N] PROGRAM [ARGUMENTS...]\n"
+    "       console --web [ADDRESS:]PORT [--token-file FILE | --token TOKEN]\n"
+    "               [--max-runs N] [--idle-minutes N] PROGRAM [ARGUMENTS...]\n"
     "Runs PROGRAM on the lessons' 320 x 200 four-colour screen.\n"
     "\n"
     "  --window              show the screen in a desktop window\n"
@@ -57,12 +57,24 @@ const char* const kUsage =
     "  --timeout SECONDS     end the run after this much wall time\n"
     "  --web [ADDRESS:]PORT  serve to web browsers (default address 127.0.0.1)\n"
     "  --token TOKEN         the secret every browser must show\n"
+    "  --token-file FILE     read the token from FILE (default $CREDENTIALS_DIRECTORY/token)\n"
     "  --max-runs N          the most web runs at once (default 64)\n"
     "  --idle-minutes N      end a web run after N idle minutes (default 30)\n"
     "  -h, --help            show this help\n"
     "  --version             show the version\n"
     "\n"
     "See 'man console' for details.\n";
+
+std::variant<std::string, std::string> TokenInFile(const std::string& file, std::string_view text) {
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  std::string token(text);
+  if (!IsTokenText(token))
+    return std::variant<std::string, std::string>(
+        std::in_place_index<1>,
+        file + " holds no token: 16 or more letters, digits, '-', '.', '_' or '~' on one line");
+  return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(token));
+}
 
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& arguments,
                                                 const char* formVariable) {
@@ -106,6 +118,11 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
       if (!token || !IsTokenText(*token))
         return "--token needs 16 or more letters, digits, '-', '.', '_' or '~'";
       options.token = *token;
+      webOnly = true;
+    } else if (argument == "--token-file") {
+      auto file = value();
+      if (!file || file->empty()) return "--token-file needs a file";
+      options.tokenFile = *file;
       webOnly = true;
     } else if (argument == "--max-runs") {
       auto count = value();
@@ -160,7 +177,9 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
     return "--form goes with the terminal";
   if (options.web && (!chosen.empty() || options.timeout))
     return "--web goes with no other display, nor --timeout";
-  if (webOnly && !options.web) return "--token, --max-runs and --idle-minutes go with --web";
+  if (webOnly && !options.web)
+    return "--token, --token-file, --max-runs and --idle-minutes go with --web";
+  if (options.token && options.tokenFile) return "--token and --token-file cannot go together";
   if (options.program.empty()) return "no program to run";
   return options;
 }

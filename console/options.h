@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct Options {
   terminal::FormChoice form = terminal::FormChoice::Auto;  // of the terminal
   std::optional<web::ListenAddress> web;                   // serve the lessons to web browsers
   std::optional<std::string> token;
+  std::optional<std::string> tokenFile;  // where the token is read from
   int maxRuns = 64;
   std::chrono::minutes idleLimit{30};
   bool help = false;
@@ -37,5 +39,13 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
                                                 const char* formVariable = nullptr);
 
 extern const char* const kUsage;
+
+// Where a service that is given its token with LoadCredential= finds it.
+inline constexpr const char* kCredentialsVariable = "CREDENTIALS_DIRECTORY";
+inline constexpr const char* kCredentialName = "token";
+
+// The token a file holds, its line's end taken off; an error message where
+// it cannot be read or is no token.
+std::variant<std::string, std::string> TokenInFile(const std::string& file, std::string_view text);
 
 }  // namespace console

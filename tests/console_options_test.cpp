@@ -73,11 +73,40 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--web", "8080", "--idle-minutes", "525601", "prog"},
       {"--web", "8080", "--idle-minutes", "200000000", "prog"},
       {"--max-runs", "3", "prog"},
+      {"--token-file", "token", "prog"},
+      {"--web", "8080", "--token-file"},
+      {"--web", "8080", "--token-file", "token", "--token", "0123456789abcdef", "prog"},
       {"--web", "8080"},
   };
   for (const auto& arguments : bad) {
     SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));
     EXPECT_TRUE(std::holds_alternative<std::string>(ParseOptions(arguments)));
+  }
+}
+
+TEST(ConsoleOptions, TokenFiles) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::optional<std::string> token;
+  } cases[] = {
+      {"with its line's end", "0123456789abcdef\n", "0123456789abcdef"},
+      {"with a CR LF end", "0123456789abcdef-x\r\n", "0123456789abcdef-x"},
+      {"without an end", "0123456789abcdef", "0123456789abcdef"},
+      {"empty", "", std::nullopt},
+      {"two lines", "0123456789abcdef\n0123456789abcdef\n", std::nullopt},
+      {"too short", "short\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto read = TokenInFile("token", c.text);
+    if (c.token) {
+      ASSERT_EQ(read.index(), 0u);
+      EXPECT_EQ(std::get<0>(read), *c.token);
+    } else {
+      ASSERT_EQ(read.index(), 1u);
+      EXPECT_EQ(std::get<1>(read).rfind("token holds no token", 0), 0u);
+    }
   }
 }
 

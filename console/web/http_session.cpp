@@ -19,7 +19,8 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using namespace std::chrono_literals;
 
-constexpr auto kRequestTime = 30s;
+// For a whole request to arrive: a slow or idle client holds its descriptor no longer.
+constexpr auto kRequestTime = 10s;
 constexpr std::uint32_t kHeaderLimit = 8192;
 
 // The page runs only its own script and styles, talks only to its own server
@@ -38,6 +39,16 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   HttpSession(asio::ip::tcp::socket socket, ServerState& state)
       : stream_(std::move(socket)), state_(state) {}
 
+  // On the waiting list until let in; dropped from it when room is needed.
+  void Start() {
+    beast::error_code error;
+    std::string address = stream_.socket().remote_endpoint(error).address().to_string();
+    waiting_ = state_.waiting.Add(address, [weak = weak_from_this()] {
+      if (auto self = weak.lock()) self->Drop();
+    });
+    Read();
+  }
+
   void Read() {
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
@@ -45,13 +56,24 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code error, std::size_t) {
                        if (error)
-                         self->Close();
+                         self->Refuse(error);
                        else
                          self->Answer();
                      });
   }
 
  private:
+  // A request that cannot be read whole gets an answer saying why, where it was not cut off.
+  void Refuse(beast::error_code error) {
+    if (error == http::error::header_limit)
+      return Respond(http::status::request_header_fields_too_large, "Request headers too large\n");
+    bool cutOff = error == http::error::end_of_stream || error == http::error::partial_message ||
+                  error == beast::error::timeout || error == asio::error::operation_aborted;
+    if (error.category() == http::make_error_code(http::error::bad_target).category() && !cutOff)
+      return Respond(http::status::bad_request, "Bad request\n");
+    Close();
+  }
+
   void Answer() {
     const auto& request = parser_->get();
     RequestView view{View(request.method_string()), View(request.target()),
@@ -59,6 +81,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                      beast::websocket::is_upgrade(request)};
     switch (RouteRequest(view, state_.access)) {
       case Route::Run:
+        Leave();
         StartSession(stream_.release_socket(), parser_->release(), state_);
         return;
       case Route::Page:
@@ -78,10 +101,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void Respond(http::status status, std::string body,
                const char* type = "text/plain; charset=utf-8") {
+    // A request that could not be read counts as HTTP/1.1, and its connection ends.
     const auto& request = parser_->get();
-    bool keepAlive = status == http::status::ok && request.keep_alive();
-    response_ = {status, request.version()};
-    response_.set(http::field::server, "lessons");
+    bool whole = parser_->is_header_done();
+    bool keepAlive = status == http::status::ok && whole && request.keep_alive();
+    response_ = {status, whole ? request.version() : 11};
+    response_.set(http::field::server, kServerName);
     response_.set(http::field::content_type, type);
     response_.set(http::field::cache_control, "no-store");
     response_.set("Referrer-Policy", "no-referrer");
@@ -101,21 +126,31 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void Close() {
+    Leave();
     beast::error_code ignored;
     stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  }
+
+  void Leave() { state_.waiting.Remove(waiting_); }
+
+  // Room is needed for a newer connection: this one ends at once, unanswered.
+  void Drop() {
+    beast::error_code ignored;
+    stream_.socket().close(ignored);
   }
 
   beast::tcp_stream stream_;
   ServerState& state_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
+  WaitingList::Id waiting_ = 0;
   http::response<http::string_body> response_;
 };
 
 }  // namespace
 
 void StartHttpSession(asio::ip::tcp::socket socket, ServerState& state) {
-  std::make_shared<HttpSession>(std::move(socket), state)->Read();
+  std::make_shared<HttpSession>(std::move(socket), state)->Start();
 }
 
 }  // namespace console::web

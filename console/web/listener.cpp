@@ -1,5 +1,7 @@
 #include "console/web/listener.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "console/web/http_session.h"
@@ -11,13 +13,16 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
-// After a failed accept, such as one for want of descriptors, before the next.
-constexpr auto kRetryAfter = 100ms;
+// After a failed accept before the next, the first time and at most.
+constexpr auto kFirstRetry = 50ms;
+constexpr auto kLongestRetry = 2s;
+// A failure to accept is logged at most this often, however often it comes back.
+constexpr auto kLogAtMostEvery = 1min;
 
 }  // namespace
 
 Listener::Listener(asio::io_context& io, ServerState& state)
-    : acceptor_(io), retry_(io), state_(state) {}
+    : acceptor_(io), retry_(io), state_(state), retryAfter_(kFirstRetry) {}
 
 bool Listener::Listen(const ListenAddress& address, std::string& why) {
   boost::system::error_code error;
@@ -35,16 +40,32 @@ bool Listener::Listen(const ListenAddress& address, std::string& why) {
 void Listener::Accept() {
   acceptor_.async_accept([this](boost::system::error_code error, tcp::socket socket) {
     if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
-    if (error) {
-      std::fprintf(stderr, "console: cannot accept a connection: %s\n", error.message().c_str());
-      retry_.expires_after(kRetryAfter);
-      retry_.async_wait([this](boost::system::error_code waited) {
-        if (!waited) Accept();
-      });
-      return;
-    }
+    if (error) return Retry(error);
+    retryAfter_ = kFirstRetry;
     StartHttpSession(std::move(socket), state_);
     Accept();
+  });
+}
+
+// Logged once a minute at most, not for every try. Out of descriptors, the oldest connection
+// still waiting to be let in makes room for the next.
+void Listener::Retry(boost::system::error_code error) {
+  bool noDescriptors = error == asio::error::no_descriptors || error.value() == ENFILE;
+  auto now = std::chrono::steady_clock::now();
+  if (!lastLogged_ || now - *lastLogged_ >= kLogAtMostEvery) {
+    lastLogged_ = now;
+    std::fprintf(stderr, "console: cannot accept a connection: %s%s\n", error.message().c_str(),
+                 noDescriptors ? "; dropping the oldest waiting connections" : "");
+  }
+  // A dropped connection has freed a descriptor at once; else the wait grows.
+  if (noDescriptors && state_.waiting.DropOldest()) {
+    retry_.expires_after(kFirstRetry);
+  } else {
+    retry_.expires_after(retryAfter_);
+    retryAfter_ = std::min<std::chrono::milliseconds>(retryAfter_ * 2, kLongestRetry);
+  }
+  retry_.async_wait([this](boost::system::error_code waited) {
+    if (!waited) Accept();
   });
 }
 

@@ -3,6 +3,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "console/web/server_state.h"
@@ -21,9 +23,13 @@ class Listener {
   std::uint16_t Port() const;
 
  private:
+  void Retry(boost::system::error_code error);
+
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer retry_;
   ServerState& state_;
+  std::chrono::milliseconds retryAfter_;
+  std::optional<std::chrono::steady_clock::time_point> lastLogged_;  // a failure to accept
 };
 
 }  // namespace console::web

@@ -57,6 +57,8 @@ Route RouteRequest(const RequestView& request, const Access& access) {
   std::string_view path = request.target.substr(0, question);
   std::string_view query =
       question == std::string_view::npos ? std::string_view{} : request.target.substr(question + 1);
+  // Only GET is served anywhere, and saying so gives nothing away.
+  if (request.method != "GET") return Route::BadMethod;
   if (access.token) {
     auto given = TokenOf(query);
     if (!given || !SameToken(*given, *access.token)) return Route::Forbidden;
@@ -64,7 +66,6 @@ Route RouteRequest(const RequestView& request, const Access& access) {
   if (request.host.empty() || (access.localHostOnly && !NamesThisMachine(request.host)))
     return Route::Forbidden;
   if (path != "/" && path != "/run") return Route::NotFound;
-  if (request.method != "GET") return Route::BadMethod;
   if (path == "/") return Route::Page;
   if (!request.upgrade) return Route::NeedUpgrade;
   if (!SameOrigin(request.origin, request.host)) return Route::Forbidden;

@@ -1,6 +1,7 @@
 #include "console/web/server.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ using namespace std::chrono_literals;
 // How long runs get to end when the server stops, before they are killed.
 constexpr auto kStopGrace = 5s;
 constexpr auto kLastWords = 200ms;
+constexpr const char* kHiddenToken = "TOKEN";
 
 bool IsUnspecified(const std::string& host) {
   return host == "0.0.0.0" || host == "::";
@@ -43,10 +45,23 @@ std::string UrlOf(const ListenAddress& address, std::uint16_t port,
   return url;
 }
 
+// As many descriptors as the system lets this server have, so that a flood
+// of connections meets the waiting list's limits before the system's; the
+// limit now in force.
+std::size_t RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised{limit.rlim_max, limit.rlim_max};
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
 class Server {
  public:
   explicit Server(ServerOptions options)
-      : state_{std::move(options), {}, {}, false},
+      : state_{std::move(options), {}, {}, WaitingList(WaitingLimitsFor(0)), false},
         listener_(io_, state_),
         children_(io_, SIGCHLD),
         stops_(io_, SIGINT, SIGTERM, SIGHUP),
@@ -64,6 +79,7 @@ class Server {
       }
     }
     state_.access.localHostOnly = loopback && !state_.access.token;
+    state_.waiting = WaitingList(WaitingLimitsFor(RaiseDescriptorLimit()));
     std::string why;
     if (!listener_.Listen(options.address, why)) {
       std::fprintf(stderr, "console: %s\n", why.c_str());
@@ -74,8 +90,13 @@ class Server {
       if (!error) Stop(signal);
     });
     listener_.Accept();
-    std::printf("Open %s in a web browser. Ctrl+C stops the server.\n",
-                UrlOf(options.address, listener_.Port(), state_.access.token).c_str());
+    if (options.tokenFile && ::isatty(STDOUT_FILENO) == 0)
+      std::printf("Open %s with the token in %s in a web browser.\n",
+                  UrlOf(options.address, listener_.Port(), std::string(kHiddenToken)).c_str(),
+                  options.tokenFile->c_str());
+    else
+      std::printf("Open %s in a web browser. Ctrl+C stops the server.\n",
+                  UrlOf(options.address, listener_.Port(), state_.access.token).c_str());
     std::fflush(stdout);
     io_.run();
     return console::host::kSignalStatusBase + stoppedBy_;

@@ -15,6 +15,9 @@ namespace console::web {
 struct ServerOptions {
   ListenAddress address;
   std::optional<std::string> token;  // required from every browser when set
+  // The file the token was read from: a log that is no terminal, such as the
+  // journal, gets the URL without it.
+  std::optional<std::string> tokenFile;
   int maxRuns = 64;
   std::chrono::minutes idleLimit{30};
   std::vector<std::string> program;  // the program file and its arguments

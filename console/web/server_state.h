@@ -8,9 +8,13 @@
 #include "console/web/end_message.h"
 #include "console/web/route.h"
 #include "console/web/server.h"
+#include "console/web/waiting_list.h"
 
 // What the sessions of one server share.
 namespace console::web {
+
+// What the answers' Server header says: no library, no version.
+inline constexpr const char* kServerName = "lessons";
 
 // The session that owns a run, as the server sees it.
 class RunOwner {
@@ -26,6 +30,7 @@ struct ServerState {
   Access access;
   // Each run's owner, by its host's process id: kept until the process is reaped.
   std::map<pid_t, std::shared_ptr<RunOwner>> runs;
+  WaitingList waiting{WaitingLimitsFor(0)};
   bool stopping = false;
 
   bool Full() const { return runs.size() >= static_cast<std::size_t>(options.maxRuns); }

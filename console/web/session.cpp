@@ -53,6 +53,10 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
     websocket::permessage_deflate deflate;
     deflate.server_enable = true;
     ws_.set_option(deflate);
+    // The answer names the server, not the library that serves it nor its version.
+    ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+      response.set(http::field::server, kServerName);
+    }));
     ws_.read_message_max(kMaxKeyMessage);
     ws_.binary(true);
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) {

@@ -88,14 +88,17 @@ choose_lesson() {
 }
 
 # start_web_server [console options...]: serves $web_program (./launcher unless
-# set) to browsers on a free loopback port, with the run folders under ./runs;
-# sets $server_pid and $url.
+# set), under $web_wrapper where set, to browsers on a free loopback port,
+# with its own folder under ./runs; sets $server_pid, $url and $runs_folder,
+# the folder that holds the run folders.
 start_web_server() {
   mkdir -p runs
-  TMPDIR=$PWD/runs "$CONSOLE" --web 127.0.0.1:0 "$@" "${web_program:-./launcher}" >server.out 2>server.err &
+  # shellcheck disable=SC2086 # the wrapper is words, such as a prlimit command line
+  TMPDIR=$PWD/runs ${web_wrapper:-} "$CONSOLE" --web 127.0.0.1:0 "$@" "${web_program:-./launcher}" >server.out 2>server.err &
   server_pid=$!
   for _ in $(seq 100); do
-    url=$(grep -o 'http://[^ ]*' server.out 2>/dev/null) && return 0
+    url=$(grep -o 'http://[^ ]*' server.out 2>/dev/null) &&
+      runs_folder=$(echo runs/lessons-web-*) && return 0
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1
   done

@@ -8,7 +8,7 @@ make_lesson_folder TELSIR.KVX
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 start_web_server --idle-minutes 1
 cat >idle.py <<'EOF_PYTHON'
-import asyncio, os, sys, time
+import asyncio, glob, sys, time
 import websockets
 
 base = sys.argv[1].rstrip("/")
@@ -45,10 +45,10 @@ async def main():
     if ending.result() != "The lesson was closed because no key was pressed for 1 minute.":
         fail("the idle run's page got %r" % ending.result())
     for _ in range(50):
-        if len(os.listdir("runs")) == 1:
+        if len(glob.glob(sys.argv[2] + "/lessons-run-*")) == 1:
             break
         await asyncio.sleep(0.1)
-    if len(os.listdir("runs")) != 1 or busy_pictures.done():
+    if len(glob.glob(sys.argv[2] + "/lessons-run-*")) != 1 or busy_pictures.done():
         fail("the busy run did not go on alone")
     await busy.close()
 
@@ -59,9 +59,9 @@ async def drain(connection):
 
 asyncio.run(main())
 EOF_PYTHON
-/usr/bin/python3 -B idle.py "$url" || fail "the idle test failed; server log: $(cat server.err)"
+/usr/bin/python3 -B idle.py "$url" "$runs_folder" || fail "the idle test failed; server log: $(cat server.err)"
 for _ in $(seq 50); do
-  [ -z "$(ls runs)" ] && break
+  [ -z "$(ls -d "$runs_folder"/lessons-run-* 2>/dev/null)" ] && break
   sleep 0.1
 done
 stop_web_server

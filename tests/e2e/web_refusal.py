@@ -75,12 +75,16 @@ async def closed_with(connection, code):
         fail("the connection closed with %s, expected %d" % (connection.close_code, code))
 
 
+def run_folders():
+    return [name for name in os.listdir(runs) if name.startswith("lessons-run-")]
+
+
 async def await_folders(count):
     for _ in range(100):
-        if len(os.listdir(runs)) == count:
+        if len(run_folders()) == count:
             return
         await asyncio.sleep(0.1)
-    fail("%d run folders, expected %d" % (len(os.listdir(runs)), count))
+    fail("%d run folders, expected %d" % (len(run_folders()), count))
 
 
 # A key for the witness moves it from the title to the first introduction page.
@@ -137,7 +141,7 @@ async def main():
 
     witness = await new_run()
     await await_folders(1)
-    (witness_folder,) = os.listdir(runs)
+    (witness_folder,) = run_folders()
     await refused_with(403, socket_url.split("?")[0])
     await refused_with(403, socket_url.replace(token, "x" * len(token)))
     await refused_with(403, origin="http://elsewhere.example")
@@ -171,7 +175,7 @@ async def main():
     # Killing one run's program ends that run only, with its sentence.
     await others[1].close()
     await await_folders(2)
-    (victim_folder,) = set(os.listdir(runs)) - {witness_folder}
+    (victim_folder,) = set(run_folders()) - {witness_folder}
     os.kill(program_in(victim_folder), signal.SIGKILL)
     message = await end_message(others[0])
     if message[0] != 3 or b"stopped unexpectedly" not in message:

@@ -20,6 +20,6 @@ case $url in
   *"?token=$token") ;;
   *) fail "the URL $url does not carry the token" ;;
 esac
-/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_refusal.py" "$url" runs server.err "$server_pid" ||
+/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_refusal.py" "$url" "$runs_folder" server.err "$server_pid" ||
   fail "the refusal test failed; server log: $(cat server.err)"
 stop_web_server

@@ -1,0 +1,122 @@
+#include "console/web/server_folder.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+namespace console::web {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFolderPrefix = "lessons-web-";
+constexpr const char* kRunPrefix = "lessons-run-";
+constexpr const char* kLockFile = "lock";
+// A server folder without its lock file yet may be one that is being made this moment.
+constexpr auto kMakingTime = std::chrono::minutes(1);
+
+std::string Reason(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
+
+// The lock, taken without waiting; -1 where it cannot be opened or another holds it.
+int TakeLock(const fs::path& folder, int extraFlags) {
+  int fd = ::open((folder / kLockFile).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | extraFlags,
+                  S_IRUSR | S_IWUSR);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// This user's own folder, not a link to one.
+bool IsOwnFolder(const fs::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         status.st_uid == ::geteuid();
+}
+
+bool BeingMade(const fs::path& folder) {
+  std::error_code error;
+  auto changed = fs::last_write_time(folder, error);
+  return !error && fs::file_time_type::clock::now() - changed < kMakingTime;
+}
+
+// The server folders of this user's servers that have died, with all in them.
+void RemoveDeadServersFolders(const fs::path& temp) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(temp, error)) {
+    const fs::path& folder = entry.path();
+    if (!folder.filename().string().starts_with(kFolderPrefix) || !IsOwnFolder(folder)) continue;
+    int lock = TakeLock(folder, 0);
+    if (lock < 0 && (errno != ENOENT || BeingMade(folder))) continue;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    if (lock >= 0) ::close(lock);
+  }
+}
+
+void RemoveRunFolders(const fs::path& folder) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    if (!entry.path().filename().string().starts_with(kRunPrefix)) continue;
+    std::error_code ignored;
+    fs::remove_all(entry.path(), ignored);
+  }
+}
+
+}  // namespace
+
+std::optional<ServerFolder> ServerFolder::Hold(const std::optional<fs::path>& runtime,
+                                               const fs::path& temp, std::string& why) {
+  if (runtime) {
+    int lock = TakeLock(*runtime, O_CREAT);
+    if (lock < 0) {
+      why = errno == EWOULDBLOCK ? "another server uses " + runtime->string()
+                                 : Reason("cannot lock " + (*runtime / kLockFile).string());
+      return std::nullopt;
+    }
+    RemoveRunFolders(*runtime);
+    return ServerFolder(*runtime, lock, false);
+  }
+  RemoveDeadServersFolders(temp);
+  std::string pattern = (temp / (std::string(kFolderPrefix) + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    why = Reason("cannot make the server's folder in " + temp.string());
+    return std::nullopt;
+  }
+  int lock = TakeLock(pattern, O_CREAT | O_EXCL);
+  if (lock < 0) {
+    why = Reason("cannot lock " + pattern);
+    std::error_code ignored;
+    fs::remove_all(pattern, ignored);
+    return std::nullopt;
+  }
+  return ServerFolder(pattern, lock, true);
+}
+
+ServerFolder::ServerFolder(ServerFolder&& other) noexcept
+    : path_(std::move(other.path_)), lock_(other.lock_), made_(other.made_) {
+  other.lock_ = -1;
+  other.made_ = false;
+}
+
+ServerFolder::~ServerFolder() {
+  if (lock_ < 0) return;
+  std::error_code ignored;
+  if (made_) fs::remove_all(path_, ignored);
+  ::close(lock_);
+}
+
+}  // namespace console::web
