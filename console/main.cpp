@@ -92,6 +92,7 @@ int RunWeb(const console::Options& options) {
                                      .token = options.token,
                                      .maxRuns = options.maxRuns,
                                      .idleLimit = options.idleLimit,
+                                     .resumeLimit = options.resumeLimit,
                                      .program = std::move(command),
                                      .lessons = std::move(lessons),
                                      .runsParent = std::move(runsParent)};

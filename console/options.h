@@ -23,6 +23,7 @@ struct Options {
   std::optional<std::string> token;
   int maxRuns = 64;
   std::chrono::minutes idleLimit{30};
+  std::chrono::milliseconds resumeLimit{std::chrono::minutes(10)};
   bool help = false;
   bool version = false;
   std::vector<std::string> program;  // the program file and its arguments

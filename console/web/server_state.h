@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "console/web/end_message.h"
 #include "console/web/route.h"
@@ -12,6 +13,8 @@
 // What the sessions of one server share.
 namespace console::web {
 
+class Connection;
+
 // The session that owns a run, as the server sees it.
 class RunOwner {
  public:
@@ -19,6 +22,8 @@ class RunOwner {
   // The run's host process has ended with `waitStatus`.
   virtual void RunEnded(int waitStatus) = 0;
   virtual void StopRun(EndReason reason) = 0;
+  // Gives the run to `page` when `secret` is the run's own; false otherwise.
+  virtual bool Resume(std::string_view secret, const std::shared_ptr<Connection>& page) = 0;
 };
 
 struct ServerState {
