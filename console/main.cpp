@@ -145,6 +145,7 @@ int RunWeb(const console::Options& options) {
                                      .tokenFile = std::move(tokenFile),
                                      .maxRuns = options.maxRuns,
                                      .idleLimit = options.idleLimit,
+                                     .resumeLimit = options.resumeLimit,
                                      .program = std::move(command),
                                      .lessons = std::move(lessons),
                                      .runsParent = runsFolder->path()};

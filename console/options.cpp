@@ -19,6 +19,15 @@ bool ParseNumber(const std::string& text, Number& out) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// Minutes as digits with a decimal point where wanted, such as 10 or 0.05.
+bool ParseMinutes(const std::string& text, double& out) {
+  if (text.empty() || std::count(text.begin(), text.end(), '.') > 1 ||
+      !std::all_of(text.begin(), text.end(),
+                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; }))
+    return false;
+  return ParseNumber(text, out) && out > 0 && out <= kLongestIdleMinutes;
+}
+
 std::optional<BackendKind> BackendNamed(const std::string& option) {
   if (option == "--headless") return BackendKind::Headless;
   if (option == "--terminal") return BackendKind::Terminal;
@@ -44,7 +53,8 @@ const char* const kUsage =
     "               [--script FILE] [--date YYYY-MM-DD] [--ticks N]]\n"
     "               [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n"
     "       console --web [ADDRESS:]PORT [--token-file FILE | --token TOKEN]\n"
-    "               [--max-runs N] [--idle-minutes N] PROGRAM [ARGUMENTS...]\n"
+    "               [--max-runs N] [--idle-minutes N] [--resume-minutes N]\n"
+    "               PROGRAM [ARGUMENTS...]\n"
     "Runs PROGRAM on the lessons' 320 x 200 four-colour screen.\n"
     "\n"
     "  --window              show the screen in a desktop window\n"
@@ -60,6 +70,7 @@ const char* const kUsage =
     "  --token-file FILE     read the token from FILE (default $CREDENTIALS_DIRECTORY/token)\n"
     "  --max-runs N          the most web runs at once (default 64)\n"
     "  --idle-minutes N      end a web run after N idle minutes (default 30)\n"
+    "  --resume-minutes N    keep a web run whose connection was lost N minutes (default 10)\n"
     "  -h, --help            show this help\n"
     "  --version             show the version\n"
     "\n"
@@ -136,6 +147,13 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
         return "--idle-minutes needs a whole number of minutes from 1 to 525600 (a year)";
       options.idleLimit = std::chrono::minutes(count);
       webOnly = true;
+    } else if (argument == "--resume-minutes") {
+      auto minutes = value();
+      double count = 0;
+      if (!minutes || !ParseMinutes(*minutes, count))
+        return "--resume-minutes needs a number of minutes above 0, at most 525600 (a year)";
+      options.resumeLimit = std::chrono::milliseconds(static_cast<long>(count * 60000));
+      webOnly = true;
     } else if (argument == "--script") {
       auto file = value();
       if (!file) return "--script needs a file";
@@ -178,7 +196,7 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
   if (options.web && (!chosen.empty() || options.timeout))
     return "--web goes with no other display, nor --timeout";
   if (webOnly && !options.web)
-    return "--token, --token-file, --max-runs and --idle-minutes go with --web";
+    return "--token, --token-file, --max-runs, --idle-minutes and --resume-minutes go with --web";
   if (options.token && options.tokenFile) return "--token and --token-file cannot go together";
   if (options.program.empty()) return "no program to run";
   return options;

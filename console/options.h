@@ -25,6 +25,7 @@ struct Options {
   std::optional<std::string> tokenFile;  // where the token is read from
   int maxRuns = 64;
   std::chrono::minutes idleLimit{30};
+  std::chrono::milliseconds resumeLimit{std::chrono::minutes(10)};
   bool help = false;
   bool version = false;
   std::vector<std::string> program;  // the program file and its arguments

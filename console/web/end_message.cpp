@@ -23,8 +23,31 @@ std::string EndSentence(EndReason reason, int status, std::chrono::minutes idleL
       return "The lesson server was stopped.";
     case EndReason::CannotStart:
       return "The lesson could not be started on the server.";
+    case EndReason::TabClosed:
+      return "The lesson's tab was closed.";
+    case EndReason::NotResumed:
+      return "The connection to the lesson server was lost for too long.";
   }
   return {};
+}
+
+std::string EndLogLine(EndReason reason, int status) {
+  switch (reason) {
+    case EndReason::ProgramEnded:
+      return "its program ended with status " + std::to_string(status);
+    case EndReason::Idle:
+      return "the idle limit passed";
+    case EndReason::ServerStopping:
+      return "the server stopped";
+    case EndReason::TabClosed:
+      return "its tab closed";
+    case EndReason::NotResumed:
+      return "its connection was lost and not resumed";
+    case EndReason::ServerFull:
+    case EndReason::CannotStart:
+      break;
+  }
+  return "it could not go on";
 }
 
 }  // namespace console::web

@@ -13,7 +13,12 @@ enum class EndReason {
   ServerFull,      // no run was started: the server runs as many as it may
   ServerStopping,  // the server was stopped
   CannotStart,     // the run could not be set up on the server
+  TabClosed,       // the page said goodbye and did not come back
+  NotResumed,      // the connection was lost and no page came back for the resume limit
 };
+
+// What the server's log says about a run's end.
+std::string EndLogLine(EndReason reason, int status);
 
 // `failure` is the program's own sentence about its failure, where it gave one.
 std::string EndSentence(EndReason reason, int status, std::chrono::minutes idleLimit,

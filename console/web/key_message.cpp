@@ -44,6 +44,10 @@ std::optional<std::vector<console_link::KeyRecord>> DecodeKeyMessage(
       return Records(body);
     case KeyMessage::Text:
       return Text(body);
+    case KeyMessage::Hello:
+    case KeyMessage::Numbered:
+    case KeyMessage::Goodbye:
+      break;
   }
   return std::nullopt;
 }

@@ -13,13 +13,25 @@ enum class PageMessage : std::uint8_t {
   Beep = 2,
   End = 3,   // the run's exit status (one byte), then the sentence in UTF-8
   Text = 4,  // the screen's changed text rows, its cursor, and what to announce
+  // The run's messages for coming back to it, numbered apart from the others.
+  Welcome = 16,    // the last key number taken (4 bytes, big-endian), then the run's secret;
+                   // the whole picture follows, to be drawn over black
+  Taken = 17,      // the last key number taken (4 bytes, big-endian)
+  Elsewhere = 18,  // another tab has taken the run over
+  Heartbeat = 19,  // sent while nothing else is, so the page can tell a silent server
 };
 
 // From the page.
 enum class KeyMessage : std::uint8_t {
-  Records = 1,  // key records, two bytes each: character code, scan code
-  Text = 2,     // typed text in UTF-8, taken as the characters code page 437 has
+  Records = 1,    // key records, two bytes each: character code, scan code
+  Text = 2,       // typed text in UTF-8, taken as the characters code page 437 has
+  Hello = 16,     // the first message: the secret of the run to come back to, or nothing
+  Numbered = 17,  // a key number (4 bytes, big-endian), then a Records or Text message
+  Goodbye = 18,   // the tab is going away: end the run unless it comes back at once
 };
+
+// Each run's secret, as the page gives it back: 32 hexadecimal digits.
+inline constexpr std::size_t kSecretSize = 32;
 
 // Larger messages from the page end its connection.
 inline constexpr std::size_t kMaxKeyMessage = 1024;

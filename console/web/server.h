@@ -20,6 +20,8 @@ struct ServerOptions {
   std::optional<std::string> tokenFile;
   int maxRuns = 64;
   std::chrono::minutes idleLimit{30};
+  // How long a run whose connection was lost waits for its page to come back.
+  std::chrono::milliseconds resumeLimit{std::chrono::minutes(10)};
   std::vector<std::string> program;  // the program file and its arguments
   std::filesystem::path lessons;     // the lesson folder each run's folder is made from
   std::filesystem::path runsParent;  // where the run folders are made

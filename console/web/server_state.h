@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "console/web/end_message.h"
 #include "console/web/route.h"
@@ -16,6 +17,8 @@ namespace console::web {
 // What the answers' Server header says: no library, no version.
 inline constexpr const char* kServerName = "lessons";
 
+class Connection;
+
 // The session that owns a run, as the server sees it.
 class RunOwner {
  public:
@@ -23,6 +26,8 @@ class RunOwner {
   // The run's host process has ended with `waitStatus`.
   virtual void RunEnded(int waitStatus) = 0;
   virtual void StopRun(EndReason reason) = 0;
+  // Gives the run to `page` when `secret` is the run's own; false otherwise.
+  virtual bool Resume(std::string_view secret, const std::shared_ptr<Connection>& page) = 0;
 };
 
 struct ServerState {

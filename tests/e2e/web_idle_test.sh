@@ -29,16 +29,20 @@ async def end_of(connection):
 async def main():
     idle = await websockets.connect(address, origin=base, max_size=None)
     busy = await websockets.connect(address, origin=base, max_size=None)
+    for connection in idle, busy:
+        await connection.send(bytes([16]))
     busy_pictures = asyncio.ensure_future(drain(busy))
     start = time.monotonic()
     ending = asyncio.ensure_future(end_of(idle))
     # The busy run gets a key every 20 s: the title waits for the space bar, so
     # an Esc types ahead harmlessly.
+    number = 0
     while not ending.done():
         await asyncio.wait([ending], timeout=20)
         if time.monotonic() - start > 90:
             fail("the idle run did not end within 90 s")
-        await busy.send(bytes([1, 27, 0]))
+        number += 1
+        await busy.send(bytes([17]) + number.to_bytes(4, "big") + bytes([1, 27, 0]))
     seconds = time.monotonic() - start
     if not 59 <= seconds <= 75:
         fail("the idle run ended after %.1f s, expected about 60" % seconds)
@@ -50,6 +54,7 @@ async def main():
         await asyncio.sleep(0.1)
     if len(glob.glob(sys.argv[2] + "/lessons-run-*")) != 1 or busy_pictures.done():
         fail("the busy run did not go on alone")
+    await busy.send(bytes([18]))
     await busy.close()
 
 

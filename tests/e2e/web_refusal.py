@@ -40,18 +40,26 @@ async def next_message(connection):
     return await asyncio.wait_for(connection.recv(), TIMEOUT)
 
 
-# A run's first message is a picture; returns the connection.
+# The first message that is no picture, welcome, acknowledgement or heartbeat.
 async def end_message(connection):
-    while (message := await next_message(connection))[0] in (PICTURE, SCREEN_TEXT):
+    while (message := await next_message(connection))[0] in (PICTURE, SCREEN_TEXT, 16, 17, 19):
         pass
     return message
 
 
+# The page asks for a new run; the run welcomes it, then sends its picture.
 async def new_run():
     connection = await connect()
-    if (await next_message(connection))[0] != 1:
-        fail("a new run's first message is not a picture")
+    await connection.send(bytes([16]))
+    if (await next_message(connection))[0] != 16 or (await next_message(connection))[0] != 1:
+        fail("a new run's first messages are not its welcome and picture")
     return connection
+
+
+# A page that closes its tab says goodbye first, so its run ends at once.
+async def close_tab(connection):
+    await connection.send(bytes([18]))
+    await connection.close()
 
 
 async def refused_with(status, address=socket_url, **options):
@@ -88,9 +96,9 @@ async def await_folders(count):
 
 
 # A key for the witness moves it from the title to the first introduction page.
-async def witness_goes_on(witness):
-    await witness.send(bytes([2]) + b" ")
-    while (message := await next_message(witness))[0] == SCREEN_TEXT:
+async def witness_goes_on(witness, number):
+    await witness.send(bytes([17]) + number.to_bytes(4, "big") + bytes([2]) + b" ")
+    while (message := await next_message(witness))[0] in (SCREEN_TEXT, 17, 19):
         pass
     if message[0] != PICTURE:
         fail("the witness run did not go on")
@@ -157,13 +165,14 @@ async def main():
     for frame in [b"\x82\x02\x01\x0d", b"\x83\x80\x00\x00\x00\x00"]:
         await broken_frame(frame)
     await await_folders(1)
-    await witness_goes_on(witness)
+    await witness_goes_on(witness, 1)
 
     # Three runs at most: the fourth page hears that the server is full, and no run starts.
     others = [await new_run(), await new_run()]
     await await_folders(3)
     started = open(log).read().count("started in")
     full = await connect()
+    await full.send(bytes([16]))
     message = await end_message(full)
     if message[0] != 3 or b"The lesson server is full" not in message:
         fail("past the cap the page got %r" % message[:80])
@@ -173,7 +182,7 @@ async def main():
     await await_folders(3)
 
     # Killing one run's program ends that run only, with its sentence.
-    await others[1].close()
+    await close_tab(others[1])
     await await_folders(2)
     (victim_folder,) = set(run_folders()) - {witness_folder}
     os.kill(program_in(victim_folder), signal.SIGKILL)
@@ -182,8 +191,8 @@ async def main():
         fail("the killed run's page got %r" % message[:80])
     await closed_with(others[0], 1000)
     await await_folders(1)
-    await witness_goes_on(witness)
-    await witness.close()
+    await witness_goes_on(witness, 2)
+    await close_tab(witness)
     await await_folders(0)
 
     # Stopping the server ends the runs it has, and tells their pages.

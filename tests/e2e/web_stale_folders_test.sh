@@ -16,6 +16,7 @@ import asyncio, sys, websockets
 async def main():
     base = sys.argv[1].rstrip("/")
     async with websockets.connect(base.replace("http", "ws") + "/run", origin=base) as run:
+        await run.send(bytes([16]))  # hello, for a new run
         await run.recv()
         await asyncio.sleep(60)
 asyncio.run(main())

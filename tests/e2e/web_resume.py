@@ -1,0 +1,156 @@
+"""A web run outlives its connection: web_resume.py URL RUNS.
+
+The server runs key-log, which appends each key it gets to keys.txt in its
+run's folder, under RUNS.
+"""
+import asyncio
+import os
+import random
+import sys
+import time
+
+import websockets
+
+base, runs = sys.argv[1].rstrip("/"), sys.argv[2]
+address = base.replace("http://", "ws://") + "/run"
+TIMEOUT = 10
+HELLO, NUMBERED, GOODBYE = 16, 17, 18
+WELCOME, TAKEN, HEARTBEAT = 16, 17, 19
+
+
+def fail(message):
+    sys.exit("FAIL: " + message)
+
+
+def folders():
+    return {name for name in os.listdir(runs) if name.startswith("lessons-run-")}
+
+
+def keys_in(folder):
+    try:
+        with open(os.path.join(runs, folder, "keys.txt"), "rb") as file:
+            return file.read()
+    except FileNotFoundError:
+        return b""
+
+
+# Opens a connection to the run with `secret`, or to a new one; returns the
+# connection, the run's secret and the last key number it took.
+async def open_run(secret=""):
+    connection = await websockets.connect(address, origin=base, max_size=None,
+                                          open_timeout=TIMEOUT, ping_interval=None)
+    await connection.send(bytes([HELLO]) + secret.encode())
+    message = await asyncio.wait_for(connection.recv(), TIMEOUT)
+    if message[0] != WELCOME:
+        fail("the run's first message is %r, not its welcome" % message[:20])
+    return connection, message[5:].decode(), int.from_bytes(message[1:5], "big")
+
+
+def key(number, text):
+    return bytes([NUMBERED]) + number.to_bytes(4, "big") + bytes([2]) + text
+
+
+# Reads until the run has taken key message `number`.
+async def await_taken(connection, number):
+    async def taken():
+        async for message in connection:
+            if message[0] == TAKEN and int.from_bytes(message[1:5], "big") >= number:
+                return
+    await asyncio.wait_for(taken(), TIMEOUT)
+
+
+async def await_true(check, what):
+    for _ in range(100):
+        if check():
+            return
+        await asyncio.sleep(0.05)
+    fail(what)
+
+
+async def wrong_secret():
+    connection, secret, _ = await open_run()
+    (folder,) = folders()
+    await connection.send(key(1, b"x"))
+    await await_taken(connection, 1)
+    # Secrets that are not this run's, one a digit off, get a run of their own.
+    for guess in ["0" * 32, secret[:-1] + ("0" if secret[-1] != "0" else "1"), secret + "0",
+                  secret[:16]]:
+        other, other_secret, taken = await open_run(guess)
+        if other_secret == secret or taken != 0:
+            fail("the secret %r got the run of %r" % (guess, secret))
+        await other.send(bytes([GOODBYE]))
+        await other.close()
+    await await_true(lambda: folders() == {folder}, "the guessed runs did not end")
+    return connection, secret, folder
+
+
+# 1000 keys in messages of 1 to 5, typed while the connection is cut 100
+# times at random moments; each key reaches the program once, in order.
+async def cuts(connection, secret, folder, seed):
+    rng = random.Random(seed)
+    letters = bytes(range(ord("a"), ord("z") + 1))
+    typed = b"x"
+    number = 1
+    unsent = []  # (number, text) not yet taken
+    taken = 0  # the last number the run's welcome said it took
+    cut_at = sorted(rng.sample(range(1, 1000), 100))
+    while len(typed) <= 1000:
+        for _ in range(rng.randint(1, 5)):
+            number += 1
+            text = bytes([letters[number % 26]])
+            unsent.append((number, text))
+            typed += text
+            await connection.send(key(number, text))
+            if cut_at and len(typed) >= cut_at[0]:
+                cut_at.pop(0)
+                # The cut falls before or after the server has taken what was sent.
+                await asyncio.sleep(rng.choice([0, 0, 0.002, 0.01]))
+                connection.transport.abort()
+                connection, again, taken = await open_run(secret)
+                if again != secret:
+                    fail("the run did not come back after a cut")
+                unsent = [(n, t) for n, t in unsent if n > taken]
+                for n, t in unsent:
+                    await connection.send(key(n, t))
+        if taken < number:
+            await await_taken(connection, number)
+        unsent = []
+        # The program's keyboard buffer is short: it must take these before more come.
+        await await_true(lambda: len(keys_in(folder)) == len(typed),
+                         "the program has %d keys, expected %d" % (len(keys_in(folder)),
+                                                                   len(typed)))
+    if keys_in(folder) != typed:
+        fail("the keys the program got differ from those typed")
+    return connection
+
+
+# A connection that stops answering pings is dropped within 30 s.
+async def silent(connection):
+    log = "server.err"
+    before = open(log).read().count("lost its connection")
+    start = time.monotonic()
+    connection.transport.pause_reading()
+    while open(log).read().count("lost its connection") == before:
+        if time.monotonic() - start > 35:
+            fail("the silent connection was not dropped within 35 s")
+        await asyncio.sleep(0.2)
+    seconds = time.monotonic() - start
+    if seconds > 31:
+        fail("the silent connection was dropped after %.1f s" % seconds)
+    print("silent connection dropped after %.1f s" % seconds)
+    connection.transport.abort()
+
+
+async def main():
+    connection, secret, folder = await wrong_secret()
+    start = time.monotonic()
+    connection = await cuts(connection, secret, folder, seed=18)
+    print("1000 keys over 100 cuts in %.1f s" % (time.monotonic() - start))
+    await silent(connection)
+    # The run waits --resume-minutes for its page, then ends, and its folder goes.
+    await await_true(lambda: not folders(), "the run's folder stayed past the resume limit")
+    if "its connection was lost and not resumed" not in open(
+            "server.err").read():
+        fail("the log does not say why the run ended")
+
+asyncio.run(main())
