@@ -1,5 +1,7 @@
 #include "console/terminal/cell_writer.h"
 
+#include <algorithm>
+
 #include "console/common/utf8.h"
 
 namespace console::terminal {
@@ -67,14 +69,20 @@ std::string CellWriter::Write(int columns, int rows,
                               const std::function<Cell(int column, int row)>& cellAt) {
   bool sameShape = last_ && last_->columns == columns && last_->rows == rows;
   if (!sameShape) last_.emplace(columns, rows);
+  rowCells_.resize(columns);
+  rowWrites_.resize(columns);
   std::string out;
   Pen pen;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      Cell cell = cellAt(column, row);
-      Cell& shown = last_->At(column, row);
-      if (sameShape && shown == cell) continue;
-      shown = cell;
+      rowCells_[column] = cellAt(column, row);
+      rowWrites_[column] = !sameShape || last_->At(column, row) != rowCells_[column];
+    }
+    if (redraw_ == Redraw::Words) WidenToWords();
+    for (int column = 0; column < columns; ++column) {
+      if (!rowWrites_[column]) continue;
+      const Cell& cell = rowCells_[column];
+      last_->At(column, row) = cell;
       MoveTo(out, pen, column_ + column, row_ + row);
       SetColours(out, pen, depth_, cell);
       char32_t symbol = SafeSymbol(cell.symbol);
@@ -83,6 +91,22 @@ std::string CellWriter::Write(int columns, int rows,
     }
   }
   return out;
+}
+
+void CellWriter::WidenToWords() {
+  int columns = static_cast<int>(rowCells_.size());
+  for (int start = 0; start < columns;) {
+    if (rowCells_[start].symbol == U' ') {
+      ++start;
+      continue;
+    }
+    int end = start;
+    bool changed = false;
+    for (; end < columns && rowCells_[end].symbol != U' '; ++end)
+      changed = changed || rowWrites_[end];
+    if (changed) std::fill(rowWrites_.begin() + start, rowWrites_.begin() + end, true);
+    start = end;
+  }
 }
 
 }  // namespace console::terminal
