@@ -53,6 +53,32 @@ void SetColours(std::string& out, Pen& pen, ColourDepth depth, const Cell& cell)
   if (!parameters.empty()) out += "\x1b[" + parameters + "m";
 }
 
+void Put(std::string& out, Pen& pen, ColourDepth depth, const Cell& cell) {
+  SetColours(out, pen, depth, cell);
+  char32_t symbol = SafeSymbol(cell.symbol);
+  console::common::AppendUtf8(out, symbol);
+  pen.column = Narrow(symbol) ? pen.column + 1 : -1;
+}
+
+// Writes the cells of the row from the pen up to `column` where that takes no
+// more bytes than moving over them, so that a blank between two words stays a
+// blank in the bytes rather than a cursor move.
+void Bridge(std::string& out, Pen& pen, ColourDepth depth, const std::vector<Cell>& cells, int left,
+            int row, int column) {
+  int from = pen.column - left;
+  if (pen.row != row || from < 0 || from >= column) return;
+  std::string move;
+  Pen moved = pen;
+  MoveTo(move, moved, left + column, row);
+  std::string gap;
+  Pen after = pen;
+  for (int at = from; at < column && gap.size() <= move.size(); ++at)
+    Put(gap, after, depth, cells[at]);
+  if (after.column != left + column || gap.size() > move.size()) return;
+  out += gap;
+  pen = after;
+}
+
 }  // namespace
 
 char32_t SafeSymbol(char32_t symbol) {
@@ -83,11 +109,10 @@ std::string CellWriter::Write(int columns, int rows,
       if (!rowWrites_[column]) continue;
       const Cell& cell = rowCells_[column];
       last_->At(column, row) = cell;
+      if (redraw_ == Redraw::Words)
+        Bridge(out, pen, depth_, rowCells_, column_, row_ + row, column);
       MoveTo(out, pen, column_ + column, row_ + row);
-      SetColours(out, pen, depth_, cell);
-      char32_t symbol = SafeSymbol(cell.symbol);
-      console::common::AppendUtf8(out, symbol);
-      pen.column = Narrow(symbol) ? pen.column + 1 : -1;
+      Put(out, pen, depth_, cell);
     }
   }
   return out;
