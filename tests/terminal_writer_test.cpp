@@ -130,22 +130,66 @@ CellGrid RandomGrid(std::mt19937& random, int columns, int rows, const CellGrid*
 }
 
 TEST(TerminalWriter, RedrawingOnlyChangesEndsLikeAFullDraw) {
-  std::mt19937 random(1234);
-  CellWriter writer(ColourDepth::TrueColour, 3, 2);
-  Replay updated;
-  CellGrid grid = RandomGrid(random, 12, 5, nullptr);
-  updated.Feed(writer.Write(grid));
-  for (int frame = 0; frame < 20; ++frame) {
-    SCOPED_TRACE(frame);
-    grid = RandomGrid(random, 12, 5, &grid);
+  for (Redraw redraw : {Redraw::Cells, Redraw::Words}) {
+    SCOPED_TRACE(redraw == Redraw::Cells ? "cells" : "words");
+    std::mt19937 random(1234);
+    CellWriter writer(ColourDepth::TrueColour, 3, 2, redraw);
+    Replay updated;
+    CellGrid grid = RandomGrid(random, 12, 5, nullptr);
     updated.Feed(writer.Write(grid));
-    Replay fresh;
-    fresh.Feed(CellWriter(ColourDepth::TrueColour, 3, 2).Write(grid));
-    ExpectShowsSymbols(fresh, grid, 3, 2);
-    ExpectSameScreens(updated, fresh, 16, 8);
+    for (int frame = 0; frame < 20; ++frame) {
+      SCOPED_TRACE(frame);
+      grid = RandomGrid(random, 12, 5, &grid);
+      updated.Feed(writer.Write(grid));
+      Replay fresh;
+      fresh.Feed(CellWriter(ColourDepth::TrueColour, 3, 2, redraw).Write(grid));
+      ExpectShowsSymbols(fresh, grid, 3, 2);
+      ExpectSameScreens(updated, fresh, 16, 8);
+    }
+    EXPECT_EQ(writer.Write(grid), "") << "an unchanged grid sends nothing";
+    EXPECT_TRUE(updated.stray.empty());
   }
-  EXPECT_EQ(writer.Write(grid), "") << "an unchanged grid sends nothing";
-  EXPECT_TRUE(updated.stray.empty());
+}
+
+CellGrid TextRow(std::u32string_view text) {
+  CellGrid grid(static_cast<int>(text.size()), 1);
+  for (std::size_t i = 0; i < text.size(); ++i) grid.cells[i].symbol = text[i];
+  return grid;
+}
+
+// A reader of the bytes as text hears a word only where its letters come with
+// nothing between them: each changed word goes out whole, a short blank
+// between two goes out as a blank, and what did not change stays unsent.
+TEST(TerminalWriter, TextFormWritesChangedWordsWhole) {
+  struct Case {
+    const char* label;
+    std::u32string_view before, after;
+    std::string_view sent;    // must be in the bytes as they are
+    std::string_view unsent;  // must not be in them; empty: no such check
+  };
+  const Case cases[] = {
+      {"letters at the start unchanged", U"  Compartments ", U"  Composition  ", "Composition", ""},
+      {"a letter inside changed", U"its series", U"its serves", "serves", "its"},
+      {"letters added at the end", U"unti         ", U"until the end", "until the end", ""},
+      {"two changed words a blank apart", U"D. Compass", U"D: Composition", "D: Composition", ""},
+      {"an unchanged word between changed ones", U"a Osmosis b", U"A Osmosis B", "A", "Osmosis"},
+      {"a word moved by one cell", U"Fluids ", U" Fluids", "Fluids", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CellWriter writer(ColourDepth::TrueColour, 4, 1, Redraw::Words);
+    Replay updated;
+    updated.Feed(writer.Write(TextRow(c.before)));
+    std::string bytes = writer.Write(TextRow(c.after));
+    updated.Feed(bytes);
+    EXPECT_NE(bytes.find(c.sent), std::string::npos) << bytes;
+    if (!c.unsent.empty()) {
+      EXPECT_EQ(bytes.find(c.unsent), std::string::npos) << bytes;
+    }
+    Replay fresh;
+    fresh.Feed(CellWriter(ColourDepth::TrueColour, 4, 1).Write(TextRow(c.after)));
+    ExpectSameScreens(updated, fresh, 4 + static_cast<int>(c.after.size()), 2);
+  }
 }
 
 TEST(TerminalWriter, SendsNoControlCharacterFromThePicture) {

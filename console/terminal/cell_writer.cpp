@@ -1,5 +1,7 @@
 #include "console/terminal/cell_writer.h"
 
+#include <algorithm>
+
 #include "console/common/utf8.h"
 
 namespace console::terminal {
@@ -51,6 +53,32 @@ void SetColours(std::string& out, Pen& pen, ColourDepth depth, const Cell& cell)
   if (!parameters.empty()) out += "\x1b[" + parameters + "m";
 }
 
+void Put(std::string& out, Pen& pen, ColourDepth depth, const Cell& cell) {
+  SetColours(out, pen, depth, cell);
+  char32_t symbol = SafeSymbol(cell.symbol);
+  console::common::AppendUtf8(out, symbol);
+  pen.column = Narrow(symbol) ? pen.column + 1 : -1;
+}
+
+// Writes the cells of the row from the pen up to `column` where that takes no
+// more bytes than moving over them, so that a blank between two words stays a
+// blank in the bytes rather than a cursor move.
+void Bridge(std::string& out, Pen& pen, ColourDepth depth, const std::vector<Cell>& cells, int left,
+            int row, int column) {
+  int from = pen.column - left;
+  if (pen.row != row || from < 0 || from >= column) return;
+  std::string move;
+  Pen moved = pen;
+  MoveTo(move, moved, left + column, row);
+  std::string gap;
+  Pen after = pen;
+  for (int at = from; at < column && gap.size() <= move.size(); ++at)
+    Put(gap, after, depth, cells[at]);
+  if (after.column != left + column || gap.size() > move.size()) return;
+  out += gap;
+  pen = after;
+}
+
 }  // namespace
 
 char32_t SafeSymbol(char32_t symbol) {
@@ -67,22 +95,43 @@ std::string CellWriter::Write(int columns, int rows,
                               const std::function<Cell(int column, int row)>& cellAt) {
   bool sameShape = last_ && last_->columns == columns && last_->rows == rows;
   if (!sameShape) last_.emplace(columns, rows);
+  rowCells_.resize(columns);
+  rowWrites_.resize(columns);
   std::string out;
   Pen pen;
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      Cell cell = cellAt(column, row);
-      Cell& shown = last_->At(column, row);
-      if (sameShape && shown == cell) continue;
-      shown = cell;
+      rowCells_[column] = cellAt(column, row);
+      rowWrites_[column] = !sameShape || last_->At(column, row) != rowCells_[column];
+    }
+    if (redraw_ == Redraw::Words) WidenToWords();
+    for (int column = 0; column < columns; ++column) {
+      if (!rowWrites_[column]) continue;
+      const Cell& cell = rowCells_[column];
+      last_->At(column, row) = cell;
+      if (redraw_ == Redraw::Words)
+        Bridge(out, pen, depth_, rowCells_, column_, row_ + row, column);
       MoveTo(out, pen, column_ + column, row_ + row);
-      SetColours(out, pen, depth_, cell);
-      char32_t symbol = SafeSymbol(cell.symbol);
-      console::common::AppendUtf8(out, symbol);
-      pen.column = Narrow(symbol) ? pen.column + 1 : -1;
+      Put(out, pen, depth_, cell);
     }
   }
   return out;
+}
+
+void CellWriter::WidenToWords() {
+  int columns = static_cast<int>(rowCells_.size());
+  for (int start = 0; start < columns;) {
+    if (rowCells_[start].symbol == U' ') {
+      ++start;
+      continue;
+    }
+    int end = start;
+    bool changed = false;
+    for (; end < columns && rowCells_[end].symbol != U' '; ++end)
+      changed = changed || rowWrites_[end];
+    if (changed) std::fill(rowWrites_.begin() + start, rowWrites_.begin() + end, true);
+    start = end;
+  }
 }
 
 }  // namespace console::terminal

@@ -27,8 +27,11 @@ std::string CursorTo(int column, int row) {
 
 class CellView : public View {
  public:
+  // The text forms are read as text, by screen readers too: words go out whole.
   CellView(Form form, ColourDepth depth, CellArea area)
-      : form_(form), writer_(depth, area.column, area.row) {}
+      : form_(form),
+        writer_(depth, area.column, area.row,
+                form == Form::HalfBlocks ? Redraw::Cells : Redraw::Words) {}
 
   std::string Draw(const console_link::Pixels& pixels) override {
     switch (form_) {

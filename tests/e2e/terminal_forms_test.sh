@@ -1,5 +1,7 @@
 # The terminal's forms: at 200 x 60 cells the default form is the text form,
-# so every text of the title and the menu can be read off the terminal; a
+# so every text of the title and the menu can be read off the terminal, and
+# its bytes hold every word of the title, the introduction and the menu whole,
+# with no cursor move inside one, for screen readers that read them; a
 # terminal that cannot place the cursor gets one line and no escape codes; a
 # locale that is not UTF-8 gets ASCII only; --form and CONSOLE_FORM choose.
 source "$E2E_LIB"
@@ -32,10 +34,35 @@ expect_texts() {
   wait_for "${all[@]}"
 }
 
-start_in_tmux 200 60 --terminal --form auto
+# missing_words BYTES SNAPSHOT...: each word of the snapshots, between blanks
+# and cells that hold no character, that BYTES do not hold as it is.
+missing_words() {
+  python3 -c '
+import re, sys
+written = open(sys.argv[1], "rb").read().decode("utf-8", "replace")
+for name in sys.argv[2:]:
+    for line in open(name, encoding="utf-8"):
+        for word in re.split("[ \ufffd]+", line.rstrip("\n")):
+            if word and word not in written:
+                print(name + ": " + word)' "$@"
+}
+
+# expect_words_whole BYTES SNAPSHOT...: once the recording has caught up.
+expect_words_whole() {
+  local deadline=$((SECONDS + 5)) missing
+  until missing=$(missing_words "$@") && [ -z "$missing" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "words not written whole:
+$missing"
+    sleep 0.1
+  done
+}
+
+pane_bytes=pane.bytes start_in_tmux 200 60 --terminal --form auto
 expect_texts title.text
 walk_to_menu
 expect_texts menu.text
+expect_words_whole pane.bytes title.text "$EXPECTED/intro_page1.text" \
+  "$EXPECTED/intro_page2.text" "$EXPECTED/menu.text"
 press g
 expect_terminal_restored
 tmux_run kill-server

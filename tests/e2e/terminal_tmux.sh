@@ -9,11 +9,14 @@ tmux_run() {
 # start_in_tmux COLUMNS ROWS [CONSOLE_OPTIONS...]: runs ./launcher under the
 # console with those options (else --terminal) in a new session of that size.
 # The pane's shell notes the terminal's modes before and after, the console's
-# exit status, and its own process id, then stays open.
+# exit status, and its own process id, then stays open. Where $pane_bytes names
+# a file, every byte the pane's programs write goes to it, from the first.
 start_in_tmux() {
-  local options=--terminal
+  local options=--terminal hold=
   [ $# -lt 3 ] || options="${*:3}"
+  [ -z "${pane_bytes:-}" ] || hold='until [ -e pane.recording ]; do sleep 0.01; done'
   cat >run.sh <<EOF_RUN
+$hold
 echo \$\$ >shell.pid
 stty -g >stty.before
 "$CONSOLE" $options ./launcher 2>console.err
@@ -23,6 +26,10 @@ exec sleep 600
 EOF_RUN
   trap 'tmux_run kill-server 2>/dev/null || true' EXIT
   tmux_run new-session -d -x "$1" -y "$2" -s lesson "bash ./run.sh"
+  if [ -n "${pane_bytes:-}" ]; then
+    tmux_run pipe-pane -t lesson "cat >$(printf %q "$PWD/$pane_bytes")"
+    touch pane.recording
+  fi
 }
 
 screen_text() {
