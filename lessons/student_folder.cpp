@@ -29,8 +29,10 @@ std::string Upper(std::string text) {
 
 // Replaces the entry `name` in `folder` by a link to `target` in one rename,
 // so a student never sees a half-made entry and no existing link is followed.
+// The temporary name is this process's own, so runs started together never
+// take each other's.
 Result<void> Link(int folder, const std::filesystem::path& target, std::string_view name) {
-  const std::string temporary = "." + std::string(name) + ".new";
+  const std::string temporary = "." + std::string(name) + "." + std::to_string(::getpid()) + ".new";
   ::unlinkat(folder, temporary.c_str(), 0);
   if (::symlinkat(target.c_str(), folder, temporary.c_str()) != 0)
     return SystemError::Last("symlinkat");

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "lessons/config_file.h"
 #include "lessons/shared_folder.h"
@@ -119,6 +121,47 @@ TEST(LessonsStudentFolder, NoModuleFileOrNoFolderIsAnError) {
   ASSERT_FALSE(gone);
   EXPECT_NE(gone.error().find("is not there"), std::string::npos);
   EXPECT_FALSE(fs::exists(temp.path() / "student"));
+}
+
+// Runs started together for one student all refresh the folder, and it ends whole.
+TEST(LessonsStudentFolder, RunsStartedTogetherAllRefreshTheFolder) {
+  constexpr int kRuns = 16;
+  constexpr int kRounds = 4;
+  TempFolder temp;
+  const fs::path shared = temp.path() / "shared";
+  const fs::path student = temp.path() / "lessons";
+  fs::create_directories(shared);
+  for (const lessons::ModuleFile& module : lessons::kModuleFiles)
+    std::ofstream(shared / module.name);
+  for (int round = 0; round < kRounds; ++round) {
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> runs;
+    for (int run = 0; run < kRuns; ++run) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        char go;
+        ::close(start[1]);
+        (void)::read(start[0], &go, 1);
+        ::_exit(lessons::RefreshStudentFolder(student, {shared, "x"}) ? 0 : 1);
+      }
+      runs.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    int failed = 0;
+    for (pid_t run : runs) {
+      int status = 0;
+      ::waitpid(run, &status, 0);
+      failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+    EXPECT_EQ(failed, 0) << "in round " << round;
+  }
+  for (const lessons::ModuleFile& module : lessons::kModuleFiles)
+    EXPECT_EQ(fs::read_symlink(student / module.name), shared / module.name);
+  EXPECT_EQ(std::distance(fs::directory_iterator(student), fs::directory_iterator()),
+            static_cast<long>(lessons::kModuleFiles.size()))
+      << "nothing left behind";
 }
 
 }  // namespace
