@@ -1,11 +1,9 @@
 #include "services/files/output_files.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "as_nobody.h"
 #include "file_contents.h"
 #include "services/errors/error_numbers.h"
 #include "temp_folder.h"
@@ -110,37 +109,22 @@ TEST(OutputFiles, AWriteThatFailsHalfWayKeepsTheOldFile) {
   EXPECT_EQ(Names(), std::vector<std::string>{"HAVRISK.DAT"});
 }
 
-constexpr uid_t kNobody = 65534;
-
-// Writes a record as the unprivileged user, so the kernel checks the rights.
-// Returns the error number of the first failure, and whether the file was
-// locked while open.
-std::pair<int, bool> WriteAsNobody(const std::string& name) {
-  int report[2];
-  if (::pipe(report) != 0) return {-1, false};
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-      ::_exit(1);
+// Writes a record as the unprivileged user: the error number of the first
+// failure, and "locked" where the file was locked while open.
+std::string WriteAsNobody(const std::string& name) {
+  return AsNobody([&] {
     services::files::OutputFiles files;
-    int result[2] = {files.Open(name, 1).number(), 0};
-    if (result[0] == 0) {
+    int error = files.Open(name, 1).number();
+    bool locked = false;
+    if (error == 0) {
       int other = ::open(name.c_str(), O_RDONLY);
-      result[1] = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      locked = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
       if (other >= 0) ::close(other);
-      if (auto error = files.Write(1, "new\r\n"); error.number() != 0) result[0] = error.number();
-      if (auto error = files.Close(1); error.number() != 0) result[0] = error.number();
+      if (int wrote = files.Write(1, "new\r\n").number(); wrote != 0) error = wrote;
+      if (int closed = files.Close(1).number(); closed != 0) error = closed;
     }
-    ::_exit(::write(report[1], result, sizeof result) == sizeof result ? 0 : 1);
-  }
-  ::close(report[1]);
-  int result[2] = {-1, 0};
-  if (::read(report[0], result, sizeof result) != sizeof result) result[0] = -1;
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {result[0], result[1] != 0};
+    return std::to_string(error) + (locked ? " locked" : "");
+  });
 }
 
 // On a shared machine the user's own rights decide: a record that the user
@@ -186,15 +170,15 @@ TEST(OutputFiles, TheUsersOwnRightsDecide) {
       std::ofstream(record) << "the old record\r\n";
       fs::permissions(record, *c.record);
     }
-    auto [error, locked] = WriteAsNobody(record);
-    EXPECT_EQ(error, c.error);
+    const std::string result = WriteAsNobody(record);
+    EXPECT_EQ(result, std::to_string(c.error) + (c.inPlace ? " locked" : ""))
+        << "in place, under a lock, where the folder keeps the file from being replaced";
     if (c.record) {
       struct stat after {};
       ASSERT_EQ(::stat(record.c_str(), &after), 0);
       EXPECT_EQ(after.st_uid, 0u) << "the record still belongs to root";
       EXPECT_EQ(Contents(record), c.error == 0 ? "new\r\n" : "the old record\r\n");
     }
-    EXPECT_EQ(locked, c.inPlace) << "written in place, under a lock";
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
               c.record ? 1 : 0);
   }
