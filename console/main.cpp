@@ -115,7 +115,11 @@ int main(int argc, char** argv) {
     return console::host::StatusCode(console::host::ExitStatus::Done);
   }
   if (options.web) return RunWeb(options);
-  if (options.backend == console::BackendKind::Headless) return RunHeadless(options);
+  if (options.backend == console::BackendKind::Headless) {
+    const int status = RunHeadless(options);
+    console::host::DieOfCaughtSignal();
+    return status;
+  }
   auto backend = console::MakeBackend(options.backend, options.form);
   if (!backend) {
     std::fprintf(stderr, "console: %s\n", backend.error().c_str());
@@ -123,5 +127,8 @@ int main(int argc, char** argv) {
   }
   console::host::RealClock clock;
   console::host::RealtimeDirector director;
-  return Run(options, **backend, clock, director);
+  const int status = Run(options, **backend, clock, director);
+  backend->reset();
+  console::host::DieOfCaughtSignal();
+  return status;
 }

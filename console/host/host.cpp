@@ -6,17 +6,20 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,7 +37,11 @@ constexpr const char* kNoSentence = "The program stopped with an error.";
 constexpr std::chrono::milliseconds kLastOutputStall{2000};
 constexpr std::chrono::milliseconds kLastOutputStallAfterSignal{30};
 constexpr auto kFrame = std::chrono::microseconds(16667);
-constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// Every other signal whose default action ends the process: the run ends in
+// order and the display is restored before the console dies of it.
+constexpr int kTerminatingSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,
+                                       SIGUSR2,   SIGALRM, SIGIO,   SIGPWR,  SIGSTKFLT,
+                                       SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 
 // The signal handlers note the signal, and wake the loop through the pipe.
 volatile std::sig_atomic_t caughtSignal = 0;
@@ -126,6 +133,31 @@ Moment SentAt(const console_link::RequestMessage& request) {
   return std::clamp(sent, now - 100ms, now);
 }
 
+// The name the program runs under, after any hand-over; read before it is reaped.
+std::string ProgramName(pid_t program) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOWAIT) != 0 &&
+         errno == EINTR) {
+  }
+  std::string name;
+  int fd = ::open(("/proc/" + std::to_string(program) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return name;
+  char buffer[64];
+  ssize_t got = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (got > 0) name.assign(buffer, static_cast<std::size_t>(got));
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+// "The lesson program QUESTRAL.KVX stopped unexpectedly (segmentation fault)."
+std::string CrashSentence(const std::string& program, int signal) {
+  std::string cause = ::strsignal(signal);
+  if (!cause.empty()) cause.front() = static_cast<char>(std::tolower(cause.front()));
+  return "The lesson program " + (program.empty() ? "" : program + " ") + "stopped unexpectedly (" +
+         cause + ").";
+}
+
 int StatusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return kSignalStatusBase + WTERMSIG(waitStatus);
@@ -133,6 +165,21 @@ int StatusOf(int waitStatus) {
 }
 
 }  // namespace
+
+void DieOfCaughtSignal() {
+  const int signal = caughtSignal;
+  if (signal == 0) return;
+  std::fflush(nullptr);
+  // The run ended in order: a core of the console would show nothing.
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  ::sigemptyset(&set);
+  ::sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+}
 
 Host::~Host() {
   if (video_ != nullptr) ::munmap(video_, sizeof(console_link::VideoMemory));
@@ -409,11 +456,15 @@ void Host::Answer(const console_link::Reply& reply) {
 
 void Host::ProgramGone() {
   if (ended_) return;
+  const std::string program = ProgramName(child_);
   int waitStatus = 0;
   while (::waitpid(child_, &waitStatus, 0) < 0 && errno == EINTR) {
   }
   child_ = -1;
   status_ = StatusOf(waitStatus);
+  // A program that crashed says nothing itself: the console says it.
+  if (!programEnded_ && WIFSIGNALED(waitStatus))
+    sentence_ = CrashSentence(program, WTERMSIG(waitStatus));
   ended_ = true;
   // A program that died without its end request still ends the run at a stop
   // the script can see.
@@ -457,7 +508,7 @@ void Host::ShowIfChanged() {
 // The last picture, the report on it and the sentence stay in view until a key,
 // the user closing, a signal or the run's timeout.
 void Host::HoldFailure() {
-  if (report_.empty() || !message_.empty()) return;
+  if ((report_.empty() && sentence_.empty()) || !message_.empty()) return;
   if (video_->mode.load() == console_link::DisplayMode::Graphics) backend_.Show(video_->pixels);
   if (!backend_.ShowFailure(sentence_.empty() ? kNoSentence : sentence_)) return;
   while (true) {
@@ -485,7 +536,7 @@ int Host::Finish() {
   out.Write(STDOUT_FILENO, held_[0].capture.Text());
   out.Write(STDERR_FILENO, held_[1].capture.Text());
   if (!report_.empty()) out.Write(STDERR_FILENO, report_ + "\n");
-  if (!report_.empty())
+  if (!report_.empty() || !sentence_.empty())
     out.Write(STDERR_FILENO, std::string(sentence_.empty() ? kNoSentence : sentence_) + "\n");
   if (!message_.empty()) out.Write(STDERR_FILENO, "console: " + message_ + "\n");
   return status_;

@@ -25,6 +25,10 @@ struct HostOptions {
   std::optional<std::chrono::seconds> timeout;  // of the whole run, in wall time
 };
 
+// Where a signal ended the run, ends the process with that signal, as a
+// shell expects of a program it killed; call it once the display is restored.
+void DieOfCaughtSignal();
+
 class Host : private StoppedProgram {
  public:
   Host(Backend& backend, Clock& clock, Director& director, HostOptions options)

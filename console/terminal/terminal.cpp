@@ -242,7 +242,9 @@ void Terminal::Flush() {
   sent_ = 0;
   if (drawPending_ && graphics_ && view_ && !gone_) {
     drawPending_ = false;
+    // The failure's lines stand over the picture, however late it is drawn.
     Send(view_->Draw(picture_));
+    DrawFailure();
   }
 }
 
