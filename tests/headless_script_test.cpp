@@ -94,6 +94,8 @@ TEST(Script, BadLinesNameTheirLine) {
       "snapshot a.bmp",
       "jump 3",
       "type \"\xE2\x82\xAC\"",  // no key types the euro sign
+      "type \"\xC0\xAF\"",      // an overlong slash
+      "type \"\xED\xA0\x80\"",  // a surrogate
   };
   for (const auto& line : bad) {
     SCOPED_TRACE(line);

@@ -82,6 +82,9 @@ TEST(WebKeys, MessagesGiveThePcKeyRecords) {
       {"no records", {1}, std::nullopt},
       {"a record of zeros", {1, 0, 0}, std::nullopt},
       {"not UTF-8", {2, 0xC3}, std::nullopt},
+      {"an overlong slash", {2, 0xC0, 0xAF}, std::nullopt},
+      {"a surrogate", {2, 0xED, 0xA0, 0x80}, std::nullopt},
+      {"beyond U+10FFFF", {2, 0xF4, 0x90, 0x80, 0x80}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
