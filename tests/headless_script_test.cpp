@@ -89,6 +89,7 @@ TEST(Script, BadLinesNameTheirLine) {
       "key F13",
       "wait forever",
       "clock 1988-02-30 0",
+      "clock 1988-13-01 0",
       "clock 1988-03-14",
       "clock 1988-03-14 1573040",
       "snapshot a.bmp",

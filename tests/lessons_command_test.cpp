@@ -60,6 +60,9 @@ TEST(LessonsSharedFolder, OptionThenVariableThenUserThenSystemConfigThenDemo) {
     return result->folder.string();
   };
   EXPECT_EQ(chosen(), "/demo");
+  environment.shared = "";
+  EXPECT_EQ(chosen(), "/demo") << "LESSONS_SHARED set empty counts as not set";
+  environment.shared.reset();
   files["/etc/lab/lessons/lessons.conf"] = "shared = /srv/system\n";
   EXPECT_EQ(chosen(), "/srv/system");
   files["/home/anna/.config/lessons/lessons.conf"] = "shared = /srv/user\n";

@@ -76,6 +76,7 @@ TEST(WebKeys, MessagesGiveThePcKeyRecords) {
       {"e acute, u umlaut", {2, 0xC3, 0xA9, 0xC3, 0xBC}, Records{{130, 0}, {129, 0}}},
       {"a character code page 437 lacks", {2, 0xE2, 0x82, 0xAC, 'a'}, Records{{'a', 0}}},
       {"no text", {2}, Records{}},
+      {"U+0000 in a text is no key", {2, 'a', 0, 'b'}, Records{{'a', 0}, {'b', 0}}},
       {"empty", {}, std::nullopt},
       {"unknown kind", {9, 1, 2}, std::nullopt},
       {"half a record", {1, 13}, std::nullopt},
