@@ -508,7 +508,8 @@ void Host::ShowIfChanged() {
 // The last picture, the report on it and the sentence stay in view until a key,
 // the user closing, a signal or the run's timeout.
 void Host::HoldFailure() {
-  if ((report_.empty() && sentence_.empty()) || !message_.empty()) return;
+  if ((report_.empty() && (sentence_.empty() || backend_.TellsOfCrashes())) || !message_.empty())
+    return;
   if (video_->mode.load() == console_link::DisplayMode::Graphics) backend_.Show(video_->pixels);
   if (!backend_.ShowFailure(sentence_.empty() ? kNoSentence : sentence_)) return;
   while (true) {

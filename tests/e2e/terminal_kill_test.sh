@@ -51,6 +51,8 @@ child_of() {
 # its program. A killed program's last screen stays with a sentence naming it
 # and the signal, until a key; a killed console ends of the same signal.
 kill_at() {
+  # The sanitizers would turn a SEGV sent to the program into an exit of their own.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0"
   make_lesson_folder ORVANDE.KVX
   start_in_tmux 80 25
   wait_for_file shell.pid
