@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto error = services::files::CheckModuleContents(fd);
   ::close(fd);
   // Only the errors a file's contents can cause.
-  using namespace services::system;
+  using namespace services::errors;
   FUZZ_CHECK(error == kNoError || error == kBadArgument || error == kUnknownFormat ||
              error == kOtherMachine || error == kNotAnExecutable || error == kLoaderMissing);
   return 0;
