@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "console/host/close_if_open.h"
 #include "console/host/fatal_signals.h"
@@ -12,7 +14,12 @@
 namespace console::host {
 namespace {
 
-constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// Every signal other than the fatal ones whose default action ends the
+// process: the run ends in order and the display is restored before the
+// console dies of it.
+constexpr int kTerminatingSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,
+                                       SIGUSR2,   SIGALRM, SIGIO,   SIGPWR,  SIGSTKFLT,
+                                       SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 
 // The signal handlers note the signal, and wake the loop through the pipe.
 volatile std::sig_atomic_t caughtSignal = 0;
@@ -63,6 +70,21 @@ void EndOnFatalSignal(pid_t group) {
 
 int CaughtSignal() {
   return caughtSignal;
+}
+
+void DieOfCaughtSignal() {
+  const int signal = caughtSignal;
+  if (signal == 0) return;
+  std::fflush(nullptr);
+  // The run ended in order: a core of the console would show nothing.
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  ::sigemptyset(&set);
+  ::sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
 }
 
 int SignalWakeFd() {

@@ -2,9 +2,11 @@
 
 #include <sys/types.h>
 
-// The signals the host handles while it runs a program. SIGTERM, SIGHUP and
-// SIGINT end the run at the loop's next turn, which a pipe wakes; a fatal
-// signal ends the program's process group first, then the host dies of it.
+// The signals the host handles while it runs a program. Every signal whose
+// default action ends the process, other than the fatal ones, ends the run at
+// the loop's next turn, which a pipe wakes; once the display is restored the
+// console dies of it. A fatal signal ends the program's process group first,
+// then the host dies of it.
 namespace console::host {
 
 // Installs the handlers, once the wake pipe is made; without it, none.
@@ -15,6 +17,9 @@ void ReleaseRunSignals();
 void EndOnFatalSignal(pid_t programGroup);
 // The terminating signal caught since the run began, 0 for none.
 int CaughtSignal();
+// Where a signal ended the run, ends the process with that signal, as a
+// shell expects of a program it killed; call it once the display is restored.
+void DieOfCaughtSignal();
 // Readable once a terminating signal is caught; -1 where the handlers are not installed.
 int SignalWakeFd();
 

@@ -88,6 +88,7 @@ class Terminal final : public host::Backend {
   void Probe();
   void Redraw();
   void DrawFailure();
+  std::string FailureLines() const;
   void ReadKeys();
   void Take(const std::vector<console_link::KeyRecord>& keys);
   void Deliver(host::Input& input);
@@ -193,9 +194,13 @@ bool Terminal::ShowFailure(std::string_view sentence) {
   return !output_.Gone();
 }
 
-// On the last rows of the terminal, over whatever the picture left there.
 void Terminal::DrawFailure() {
-  if (failure_.empty()) return;
+  output_.Send(FailureLines());
+}
+
+// On the last rows of the terminal, over whatever the picture left there.
+std::string Terminal::FailureLines() const {
+  if (failure_.empty()) return {};
   WindowSize size = tty_->Size();
   auto lines =
       console::common::WrapWords(failure_, static_cast<std::size_t>(std::max(size.columns, 1)));
@@ -203,13 +208,14 @@ void Terminal::DrawFailure() {
   std::string out = "\x1b[0m";
   for (const std::string& line : lines)
     out += "\x1b[" + std::to_string(++row) + ";1H\x1b[2K" + line;
-  output_.Send(out);
+  return out;
 }
 
 void Terminal::Show(const console_link::Pixels& pixels) {
   picture_ = pixels;
   if (!graphics_ || !view_) return;
-  output_.SendWhenDrained([this] { return view_->Draw(picture_); });
+  // The failure's lines stand over the picture, however late it is drawn.
+  output_.SendWhenDrained([this] { return view_->Draw(picture_) + FailureLines(); });
 }
 
 bool Terminal::DrainFor(std::chrono::milliseconds limit) {
