@@ -104,6 +104,7 @@ int Host::Loop() {
     std::array<int, 4> watch = {link_.host.control, SignalWakeFd(), output, errors};
     backend_.Wait(watch, NextWake(), input);
     held_.Take();
+    if (input.suspend || TakeStopRequest()) StopForAWhile();
 
     if (int signal = CaughtSignal()) {
       EndRun(kSignalStatusBase + signal, std::string("stopped by signal ") + ::strsignal(signal));
@@ -315,6 +316,16 @@ void Host::EndRun(int status, std::string reason) {
   ended_ = true;
 }
 
+// The whole run stops, with the display put back for the shell, and goes on
+// where it was once the shell continues the console.
+void Host::StopForAWhile() {
+  backend_.SuspendDisplay();
+  if (program_ > 0) ::kill(-program_, SIGSTOP);
+  StopThisProcess();
+  if (program_ > 0) ::kill(-program_, SIGCONT);
+  backend_.ResumeDisplay();
+}
+
 void Host::ShowIfChanged() {
   if (video_->mode.load() != console_link::DisplayMode::Graphics) return;
   std::uint32_t changes = video_->changes.load(std::memory_order_acquire);
@@ -345,6 +356,7 @@ void Host::KeepFailureInView() {
     std::array<int, 3> watch = {SignalWakeFd(), output, errors};
     backend_.Wait(watch, wallDeadline_.value_or(kNever), input);
     held_.Take();
+    if (input.suspend || TakeStopRequest()) StopForAWhile();
     if (int signal = CaughtSignal()) {
       status_ = kSignalStatusBase + signal;
       return;

@@ -31,6 +31,22 @@ void OnSignal(int signal) {
   [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &wake, 1);
 }
 
+// SIGTSTP is noted apart: it stops the run for a while and ends nothing.
+volatile std::sig_atomic_t stopAsked = 0;
+
+void OnStopSignal(int) {
+  stopAsked = 1;
+  char wake = 0;
+  [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &wake, 1);
+}
+
+void CatchStopSignal() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(SIGTSTP, &action, nullptr);
+}
+
 // The program's process group, for a fatal signal to end before the host dies of it.
 volatile std::sig_atomic_t programGroup = 0;
 
@@ -48,6 +64,7 @@ void CatchRunSignals() {
   action.sa_handler = OnSignal;
   ::sigemptyset(&action.sa_mask);
   for (int signal : kTerminatingSignals) ::sigaction(signal, &action, nullptr);
+  CatchStopSignal();
   ::signal(SIGPIPE, SIG_IGN);
   struct sigaction fatal {};
   fatal.sa_handler = OnFatalSignal;
@@ -59,6 +76,7 @@ void CatchRunSignals() {
 void ReleaseRunSignals() {
   for (int signal : kTerminatingSignals) ::signal(signal, SIG_DFL);
   for (int signal : kFatalSignals) ::signal(signal, SIG_DFL);
+  ::signal(SIGTSTP, SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
   CloseIfOpen(signalPipe[0]);
   CloseIfOpen(signalPipe[1]);
@@ -70,6 +88,28 @@ void EndOnFatalSignal(pid_t group) {
 
 int CaughtSignal() {
   return caughtSignal;
+}
+
+bool TakeStopRequest() {
+  if (!stopAsked) return false;
+  stopAsked = 0;
+  // The wake pipe is emptied: every other signal ends the run, and stays noted.
+  char bytes[64];
+  while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+  }
+  return true;
+}
+
+void StopThisProcess() {
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  ::sigemptyset(&set);
+  ::sigaddset(&set, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  // The whole job stops, as the terminal's own Ctrl+Z would stop it: a script
+  // that started the console waits with it.
+  ::kill(0, SIGTSTP);
+  CatchStopSignal();
 }
 
 void DieOfCaughtSignal() {

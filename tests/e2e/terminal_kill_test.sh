@@ -36,17 +36,6 @@ reach() {
   esac
 }
 
-# child_of PID [NAME]: the process id of PID's child (of that name), once it
-# has one (at most 20 seconds).
-child_of() {
-  local deadline=$((SECONDS + 20)) child
-  until child=$(pgrep -P "$1" ${2:+-x "$2"}); do
-    [ "$SECONDS" -lt "$deadline" ] || fail "process $1 never started a child"
-    sleep 0.05
-  done
-  echo "$child"
-}
-
 # kill_at POINT TARGET SIGNAL, in a folder of its own: TARGET is the console or
 # its program. A killed program's last screen stays with a sentence naming it
 # and the signal, until a key; a killed console ends of the same signal.
