@@ -18,6 +18,7 @@
 #include "console/headless/script_file.h"
 #include "console/host/exit_status.h"
 #include "console/host/host.h"
+#include "console/host/signals.h"
 #include "console/options.h"
 #include "console/web/server.h"
 #include "console/web/server_folder.h"
@@ -169,7 +170,11 @@ int main(int argc, char** argv) {
     return console::host::StatusCode(console::host::ExitStatus::Done);
   }
   if (options.web) return RunWeb(options);
-  if (options.backend == console::BackendKind::Headless) return RunHeadless(options);
+  if (options.backend == console::BackendKind::Headless) {
+    const int status = RunHeadless(options);
+    console::host::DieOfCaughtSignal();
+    return status;
+  }
   auto backend = console::MakeBackend(options.backend, options.form);
   if (!backend) {
     std::fprintf(stderr, "console: %s\n", backend.error().c_str());
@@ -177,5 +182,8 @@ int main(int argc, char** argv) {
   }
   console::host::RealClock clock;
   console::host::RealtimeDirector director;
-  return Run(options, **backend, clock, director);
+  const int status = Run(options, **backend, clock, director);
+  backend->reset();
+  console::host::DieOfCaughtSignal();
+  return status;
 }

@@ -63,6 +63,16 @@ void WarnOfMissing(const lessons::SharedFolder& shared, const lessons::Refreshed
   std::fprintf(stderr, "lessons: %s\n", line.c_str());
 }
 
+// One line for each module file an entry of the student's folder is in the way of.
+void WarnOfInTheWay(const std::filesystem::path& student, const lessons::Refreshed& refreshed) {
+  for (const lessons::Refreshed::InTheWay& item : refreshed.inTheWay)
+    std::fprintf(stderr,
+                 "lessons: %s in your lesson folder is in the way (%s): move it away for "
+                 "choice %c to start\n",
+                 (student / item.module.name).c_str(), item.error.Text().c_str(),
+                 item.module.letter);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +119,7 @@ int main(int argc, char** argv) {
   auto refreshed = lessons::RefreshStudentFolder(*student, shared);
   if (!refreshed) return failure(refreshed.error());
   WarnOfMissing(shared, *refreshed);
+  WarnOfInTheWay(*student, *refreshed);
 
   const std::filesystem::path launcher = parts / "launcher";
   if (::access(console.c_str(), X_OK) != 0 || ::access(launcher.c_str(), X_OK) != 0)

@@ -31,8 +31,10 @@ std::string Upper(std::string text) {
 
 // Replaces the entry `name` in `folder` by a link to `target` in one rename,
 // so a student never sees a half-made entry and no existing link is followed.
+// The temporary name is this process's own, so runs started together never
+// take each other's.
 Result<void> Link(int folder, const std::filesystem::path& target, std::string_view name) {
-  const std::string temporary = "." + std::string(name) + ".new";
+  const std::string temporary = "." + std::string(name) + "." + std::to_string(::getpid()) + ".new";
   ::unlinkat(folder, temporary.c_str(), 0);
   if (::symlinkat(target.c_str(), folder, temporary.c_str()) != 0)
     return SystemError::Last("symlinkat");
@@ -60,6 +62,44 @@ std::vector<std::string> NamedInOtherCase(const std::filesystem::path& shared,
   }
   std::sort(found.begin(), found.end());
   return found;
+}
+
+// A failure that no entry of the folder causes: the folder itself may not be written.
+bool FolderUnwritable(int error) {
+  return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// Opens the student's folder after checking that it is the student's own, and
+// closes it to everybody else.
+Result<int, std::string> OpenOwnFolder(const std::filesystem::path& student) {
+  const uid_t self = ::geteuid();
+  struct stat entry {};
+  // Another user could swap the folder there for one of their own.
+  if (::stat(student.parent_path().c_str(), &entry) == 0 && entry.st_uid != self &&
+      entry.st_uid != 0 && (entry.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return "your lesson folder " + student.string() +
+           " lies in a folder that another user owns and others may write; set XDG_DATA_HOME "
+           "to a folder of your own";
+  if (::lstat(student.c_str(), &entry) != 0)
+    return Failure("cannot open your lesson folder", student, SystemError::Last("lstat"));
+  if (S_ISLNK(entry.st_mode) && entry.st_uid != self)
+    return "your lesson folder " + student.string() +
+           " is a link made by another user; remove it and start the lessons again";
+  const int folder = ::open(student.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0)
+    return Failure("cannot open your lesson folder", student, SystemError::Last("open"));
+  if (::fstat(folder, &entry) != 0 || entry.st_uid != self) {
+    ::close(folder);
+    return "your lesson folder " + student.string() +
+           " belongs to another user; remove it or set XDG_DATA_HOME to a folder of your own";
+  }
+  constexpr mode_t kOthers = S_IRWXG | S_IRWXO;
+  if ((entry.st_mode & kOthers) != 0 && ::fchmod(folder, entry.st_mode & S_IRWXU) != 0) {
+    const SystemError error = SystemError::Last("fchmod");
+    ::close(folder);
+    return Failure("cannot make private your lesson folder", student, error);
+  }
+  return folder;
 }
 
 }  // namespace
@@ -99,9 +139,9 @@ console_link::Result<Refreshed, std::string> RefreshStudentFolder(
   std::filesystem::create_directories(student.parent_path(), error);
   if (::mkdir(student.c_str(), 0700) != 0 && errno != EEXIST)
     return Failure("cannot make your lesson folder", student, SystemError::Last("mkdir"));
-  refreshed.folder = ::open(student.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (refreshed.folder < 0)
-    return Failure("cannot open your lesson folder", student, SystemError::Last("open"));
+  auto opened = OpenOwnFolder(student);
+  if (!opened) return opened.error();
+  refreshed.folder = *opened;
   for (const ModuleFile& module : kModuleFiles) {
     const bool missing = std::any_of(refreshed.missing.begin(), refreshed.missing.end(),
                                      [&](const ModuleFile& m) { return m.name == module.name; });
@@ -109,8 +149,14 @@ console_link::Result<Refreshed, std::string> RefreshStudentFolder(
       RemoveStaleLink(refreshed.folder, module.name);
     } else if (auto linked = Link(refreshed.folder, shared.folder / module.name, module.name);
                !linked) {
+      if (!FolderUnwritable(linked.error().number)) {
+        refreshed.inTheWay.push_back({module, linked.error()});
+        continue;
+      }
       ::close(refreshed.folder);
-      return Failure("cannot link", student / module.name, linked.error());
+      return "your lesson folder " + student.string() +
+             " cannot be written: " + linked.error().Text() +
+             "; make it writable for yourself, or remove it to have it made again";
     }
   }
   return refreshed;

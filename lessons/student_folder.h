@@ -23,13 +23,23 @@ struct Refreshed {
   std::vector<console_link::ModuleFile> missing;
   // The shared folder's entries named like a missing one in other case.
   std::vector<std::string> wrongCase;
+  // The module files that could not be linked because an entry of the
+  // student's folder is in the way, and why.
+  struct InTheWay {
+    console_link::ModuleFile module;
+    console_link::SystemError error;
+  };
+  std::vector<InTheWay> inTheWay;
 };
 
 // Makes the student's folder where it is missing, readable by the student
-// alone, and links into it, under its fixed name, each module file that the
-// shared folder holds. A link of a module file the shared folder no longer
-// holds is removed; the lesson record and everything else stay. The error
-// names what is missing or what failed.
+// alone; an existing one must belong to the student, and is closed to others.
+// A link to it must be the student's own, and it must not lie in a folder
+// that another user owns and others may write. Links into it, under its fixed
+// name, each module file that the shared folder holds; an entry in the way of
+// one is reported and the others are linked. A link of a module file the
+// shared folder no longer holds is removed; the lesson record and everything
+// else stay. The error names what is missing or what failed.
 console_link::Result<Refreshed, std::string> RefreshStudentFolder(
     const std::filesystem::path& student, const SharedFolder& shared);
 

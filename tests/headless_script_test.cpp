@@ -89,11 +89,14 @@ TEST(Script, BadLinesNameTheirLine) {
       "key F13",
       "wait forever",
       "clock 1988-02-30 0",
+      "clock 1988-13-01 0",
       "clock 1988-03-14",
       "clock 1988-03-14 1573040",
       "snapshot a.bmp",
       "jump 3",
       "type \"\xE2\x82\xAC\"",  // no key types the euro sign
+      "type \"\xC0\xAF\"",      // an overlong slash
+      "type \"\xED\xA0\x80\"",  // a surrogate
   };
   for (const auto& line : bad) {
     SCOPED_TRACE(line);

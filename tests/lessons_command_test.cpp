@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <vector>
 
+#include "as_nobody.h"
+#include "console_link/module_files.h"
 #include "lessons/config_file.h"
 #include "lessons/shared_folder.h"
 #include "lessons/student_folder.h"
@@ -56,6 +61,9 @@ TEST(LessonsSharedFolder, OptionThenVariableThenUserThenSystemConfigThenDemo) {
     return result->folder.string();
   };
   EXPECT_EQ(chosen(), "/demo");
+  environment.shared = "";
+  EXPECT_EQ(chosen(), "/demo") << "LESSONS_SHARED set empty counts as not set";
+  environment.shared.reset();
   files["/etc/lab/lessons/lessons.conf"] = "shared = /srv/system\n";
   EXPECT_EQ(chosen(), "/srv/system");
   files["/home/anna/.config/lessons/lessons.conf"] = "shared = /srv/user\n";
@@ -119,6 +127,162 @@ TEST(LessonsStudentFolder, NoModuleFileOrNoFolderIsAnError) {
   ASSERT_FALSE(gone);
   EXPECT_NE(gone.error().find("is not there"), std::string::npos);
   EXPECT_FALSE(fs::exists(temp.path() / "student"));
+}
+
+// Runs started together for one student all refresh the folder, and it ends whole.
+TEST(LessonsStudentFolder, RunsStartedTogetherAllRefreshTheFolder) {
+  constexpr int kRuns = 16;
+  constexpr int kRounds = 4;
+  TempFolder temp;
+  const fs::path shared = temp.path() / "shared";
+  const fs::path student = temp.path() / "lessons";
+  fs::create_directories(shared);
+  for (const console_link::ModuleFile& module : console_link::kModuleFiles)
+    std::ofstream(shared / module.name);
+  for (int round = 0; round < kRounds; ++round) {
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> runs;
+    for (int run = 0; run < kRuns; ++run) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        char go;
+        ::close(start[1]);
+        (void)::read(start[0], &go, 1);
+        ::_exit(lessons::RefreshStudentFolder(student, {shared, "x"}) ? 0 : 1);
+      }
+      runs.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    int failed = 0;
+    for (pid_t run : runs) {
+      int status = 0;
+      ::waitpid(run, &status, 0);
+      failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+    EXPECT_EQ(failed, 0) << "in round " << round;
+  }
+  for (const console_link::ModuleFile& module : console_link::kModuleFiles)
+    EXPECT_EQ(fs::read_symlink(student / module.name), shared / module.name);
+  EXPECT_EQ(std::distance(fs::directory_iterator(student), fs::directory_iterator()),
+            static_cast<long>(console_link::kModuleFiles.size()))
+      << "nothing left behind";
+}
+
+// The folder must be the student's own: one of another user, or reached
+// through another user's link or folder, is refused; one open to others is
+// closed to them.
+TEST(LessonsStudentFolder, OnlyAFolderOfTheStudentsOwnIsUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  struct Case {
+    const char* label;
+    std::function<fs::path(const fs::path&)>
+        make;             // makes the case in a folder, gives the student folder
+    const char* refusal;  // what the error says, or none
+  };
+  const Case cases[] = {
+      {"a folder of mode 777 is made private",
+       [](const fs::path& in) {
+         fs::create_directory(in / "lessons");
+         fs::permissions(in / "lessons", fs::perms::all);
+         return in / "lessons";
+       },
+       nullptr},
+      {"a folder of another user",
+       [](const fs::path& in) {
+         fs::create_directory(in / "lessons");
+         EXPECT_EQ(::chown((in / "lessons").c_str(), kNobody, kNobody), 0);
+         return in / "lessons";
+       },
+       "belongs to another user"},
+      {"a link of another user",
+       [](const fs::path& in) {
+         fs::create_directory(in / "elsewhere");
+         fs::create_symlink(in / "elsewhere", in / "lessons");
+         EXPECT_EQ(::lchown((in / "lessons").c_str(), kNobody, kNobody), 0);
+         return in / "lessons";
+       },
+       "is a link made by another user"},
+      {"a link of the student's own is followed",
+       [](const fs::path& in) {
+         fs::create_directory(in / "elsewhere");
+         fs::create_symlink(in / "elsewhere", in / "lessons");
+         return in / "lessons";
+       },
+       nullptr},
+      {"inside another user's folder that all may write",
+       [](const fs::path& in) {
+         fs::create_directory(in / "theirs");
+         fs::permissions(in / "theirs", fs::perms::all);
+         EXPECT_EQ(::chown((in / "theirs").c_str(), kNobody, kNobody), 0);
+         return in / "theirs" / "lessons";
+       },
+       "another user owns and others may write"},
+  };
+  TempFolder temp;
+  const fs::path shared = temp.path() / "shared";
+  fs::create_directories(shared);
+  std::ofstream(shared / "TELSIR.KVX");
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path in = temp.path() / std::to_string(++number);
+    fs::create_directory(in);
+    const fs::path student = c.make(in);
+    auto result = lessons::RefreshStudentFolder(student, {shared, "x"});
+    if (c.refusal) {
+      ASSERT_FALSE(result);
+      EXPECT_NE(result.error().find(c.refusal), std::string::npos) << result.error();
+      EXPECT_FALSE(fs::exists(student / "TELSIR.KVX"));
+      continue;
+    }
+    ASSERT_TRUE(result) << result.error();
+    ::close(result->folder);
+    EXPECT_EQ(fs::status(student).permissions(), fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_symlink(student / "TELSIR.KVX"));
+  }
+}
+
+// An entry in the way of one module file is reported, and the others are linked.
+TEST(LessonsStudentFolder, AnEntryInTheWayKeepsOnlyItsOwnLesson) {
+  TempFolder temp;
+  const fs::path shared = temp.path() / "shared";
+  const fs::path student = temp.path() / "lessons";
+  fs::create_directories(shared);
+  fs::create_directories(student / "TELSIR.KVX");
+  fs::create_directories(student / ".ORVANDE.KVX.new");
+  for (const char* name : {"ORVANDE.KVX", "TELSIR.KVX"}) std::ofstream(shared / name);
+  auto result = lessons::RefreshStudentFolder(student, {shared, "x"});
+  ASSERT_TRUE(result) << result.error();
+  ::close(result->folder);
+  ASSERT_EQ(result->inTheWay.size(), 1u);
+  EXPECT_EQ(result->inTheWay[0].module.name, "TELSIR.KVX");
+  EXPECT_EQ(result->inTheWay[0].error.number, EISDIR);
+  EXPECT_EQ(fs::read_symlink(student / "ORVANDE.KVX"), shared / "ORVANDE.KVX");
+}
+
+// A folder the student may not write is named in plain words.
+TEST(LessonsStudentFolder, AFolderThatCannotBeWrittenIsSaidSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  TempFolder temp;
+  fs::permissions(temp.path(),
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  const fs::path shared = temp.path() / "shared";
+  const fs::path student = temp.path() / "lessons";
+  fs::create_directories(shared);
+  std::ofstream(shared / "TELSIR.KVX");
+  fs::create_directories(student);
+  ASSERT_EQ(::chown(student.c_str(), kNobody, kNobody), 0);
+  fs::permissions(student, fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string error = AsNobody([&] {
+    auto result = lessons::RefreshStudentFolder(student, {shared, "x"});
+    return result ? std::string("refreshed") : result.error();
+  });
+  EXPECT_EQ(error.find("your lesson folder " + student.string() +
+                       " cannot be written: symlinkat: Permission denied"),
+            0u)
+      << error;
 }
 
 }  // namespace

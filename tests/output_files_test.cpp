@@ -1,17 +1,21 @@
 #include "services/files/output_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "as_nobody.h"
 #include "file_contents.h"
 #include "services/errors/error_numbers.h"
 #include "temp_folder.h"
@@ -103,6 +107,81 @@ TEST(OutputFiles, AWriteThatFailsHalfWayKeepsTheOldFile) {
   files.DiscardAll();
   EXPECT_EQ(Contents("HAVRISK.DAT"), "the old record\r\n");
   EXPECT_EQ(Names(), std::vector<std::string>{"HAVRISK.DAT"});
+}
+
+// Writes a record as the unprivileged user: the error number of the first
+// failure, and "locked" where the file was locked while open.
+std::string WriteAsNobody(const std::string& name) {
+  return AsNobody([&] {
+    services::files::OutputFiles files;
+    int error = files.Open(name, 1).number();
+    bool locked = false;
+    if (error == 0) {
+      int other = ::open(name.c_str(), O_RDONLY);
+      locked = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      if (other >= 0) ::close(other);
+      if (int wrote = files.Write(1, "new\r\n").number(); wrote != 0) error = wrote;
+      if (int closed = files.Close(1).number(); closed != 0) error = closed;
+    }
+    return std::to_string(error) + (locked ? " locked" : "");
+  });
+}
+
+// On a shared machine the user's own rights decide: a record that the user
+// may not write is refused whatever the folder allows, and one that the user
+// may write is written in place, under a lock, where the folder does not let
+// it be replaced.
+TEST(OutputFiles, TheUsersOwnRightsDecide) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  struct Case {
+    const char* label;
+    fs::perms folder;
+    std::optional<fs::perms> record;  // a root-owned record, or none
+    int error;
+    bool inPlace;
+  };
+  constexpr fs::perms kRw = fs::perms::owner_read | fs::perms::owner_write;
+  constexpr fs::perms kAllRead =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const Case cases[] = {
+      {"root's record of mode 644 in a folder of mode 777", fs::perms::all, kRw | kAllRead, 75,
+       false},
+      {"a writable record in a folder the user cannot write",
+       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+           fs::perms::others_read | fs::perms::others_exec,
+       fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+       0, true},
+      {"another user's writable record in a sticky folder", fs::perms::all | fs::perms::sticky_bit,
+       fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+       0, false},
+      {"no record in a folder the user cannot write", fs::perms::owner_all | fs::perms::others_exec,
+       std::nullopt, 75, false},
+  };
+  TempFolder temp;
+  fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::others_exec);
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path folder = temp.path() / std::to_string(++number);
+    fs::create_directory(folder);
+    fs::permissions(folder, c.folder);
+    const std::string record = folder / "HAVRISK.DAT";
+    if (c.record) {
+      std::ofstream(record) << "the old record\r\n";
+      fs::permissions(record, *c.record);
+    }
+    const std::string result = WriteAsNobody(record);
+    EXPECT_EQ(result, std::to_string(c.error) + (c.inPlace ? " locked" : ""))
+        << "in place, under a lock, where the folder keeps the file from being replaced";
+    if (c.record) {
+      struct stat after {};
+      ASSERT_EQ(::stat(record.c_str(), &after), 0);
+      EXPECT_EQ(after.st_uid, 0u) << "the record still belongs to root";
+      EXPECT_EQ(Contents(record), c.error == 0 ? "new\r\n" : "the old record\r\n");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+              c.record ? 1 : 0);
+  }
 }
 
 TEST(OutputFiles, CreatingInADirectoryThatIsGoneIsPathNotFound) {

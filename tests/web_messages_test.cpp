@@ -76,12 +76,16 @@ TEST(WebKeys, MessagesGiveThePcKeyRecords) {
       {"e acute, u umlaut", {2, 0xC3, 0xA9, 0xC3, 0xBC}, Records{{130, 0}, {129, 0}}},
       {"a character code page 437 lacks", {2, 0xE2, 0x82, 0xAC, 'a'}, Records{{'a', 0}}},
       {"no text", {2}, Records{}},
+      {"U+0000 in a text is no key", {2, 'a', 0, 'b'}, Records{{'a', 0}, {'b', 0}}},
       {"empty", {}, std::nullopt},
       {"unknown kind", {9, 1, 2}, std::nullopt},
       {"half a record", {1, 13}, std::nullopt},
       {"no records", {1}, std::nullopt},
       {"a record of zeros", {1, 0, 0}, std::nullopt},
       {"not UTF-8", {2, 0xC3}, std::nullopt},
+      {"an overlong slash", {2, 0xC0, 0xAF}, std::nullopt},
+      {"a surrogate", {2, 0xED, 0xA0, 0x80}, std::nullopt},
+      {"beyond U+10FFFF", {2, 0xF4, 0x90, 0x80, 0x80}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

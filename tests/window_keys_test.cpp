@@ -81,6 +81,7 @@ TEST(WindowKeys, EventsGiveThePcKeyRecords) {
        {{'a', 0}, {'b', 0}}},
       {"a text event of several characters", {Text("\xC3\xA4x")}, {{132, 0}, {'x', 0}}},
       {"broken UTF-8 is skipped", {Text("\xC3(")}, {{'(', 0}}},
+      {"an overlong slash is skipped", {Text("\xC0\xAFx")}, {{'x', 0}}},
       {"Up", {Press(SDL_SCANCODE_UP, SDLK_UP)}, {{0, 72}}},
       {"Down", {Press(SDL_SCANCODE_DOWN, SDLK_DOWN)}, {{0, 80}}},
       {"Left", {Press(SDL_SCANCODE_LEFT, SDLK_LEFT)}, {{0, 75}}},

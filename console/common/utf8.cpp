@@ -1,6 +1,15 @@
 #include "console/common/utf8.h"
 
 namespace console::common {
+namespace {
+
+// The smallest character that needs each count of extra bytes: a smaller one is an overlong form.
+constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+constexpr char32_t kLargest = 0x10FFFF;
+constexpr char32_t kFirstSurrogate = 0xD800;
+constexpr char32_t kLastSurrogate = 0xDFFF;
+
+}  // namespace
 
 std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -16,6 +25,9 @@ std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i) {
     if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
     character = (character << 6) | (byte(i + k) & 0x3F);
   }
+  if (character < kSmallest[extra] || character > kLargest ||
+      (character >= kFirstSurrogate && character <= kLastSurrogate))
+    return std::nullopt;
   i += extra;
   return character;
 }

@@ -25,6 +25,7 @@ struct Input {
   std::vector<console_link::KeyRecord> keys;  // in the order typed
   bool quit = false;         // the user closed the window or the terminal went away
   bool interrupted = false;  // the user asked to end the run at once
+  bool suspend = false;      // the user asked to stop the console for a while (Ctrl+Z)
 };
 
 class Backend {
@@ -36,6 +37,11 @@ class Backend {
   // Puts the display back as it was found at start. Safe to call more than once,
   // and without EnterGraphicsMode before it.
   virtual void RestoreDisplay() = 0;
+  // Before the console stops at the user's word: the display as it was found,
+  // for the shell, until ResumeDisplay.
+  virtual void SuspendDisplay() {}
+  // Once the console goes on: the lesson screen again, drawn afresh.
+  virtual void ResumeDisplay() {}
   // Shows a new picture. Called only in graphics mode, at most once per display frame.
   virtual void Show(const console_link::Pixels& pixels) = 0;
   virtual void Beep() = 0;
@@ -46,6 +52,8 @@ class Backend {
   // at the bottom, until the next Wait sees a key or the user closing. False
   // where nobody would see it: the run then ends at once.
   virtual bool ShowFailure(std::string_view /*sentence*/) { return false; }
+  // True where the display says itself that a program stopped unexpectedly.
+  virtual bool TellsOfCrashes() const { return false; }
   // True when programs' stdout and stderr must be held back until the display
   // is restored, because the backend draws on the terminal.
   virtual bool OwnsTerminal() const { return false; }

@@ -18,6 +18,7 @@
 #include "console/host/close_if_open.h"
 #include "console/host/exit_status.h"
 #include "console/host/last_output.h"
+#include "console/host/program_end.h"
 #include "console/host/signals.h"
 
 namespace console::host {
@@ -103,6 +104,7 @@ int Host::Loop() {
     std::array<int, 4> watch = {link_.host.control, SignalWakeFd(), output, errors};
     backend_.Wait(watch, NextWake(), input);
     held_.Take();
+    if (input.suspend || TakeStopRequest()) StopForAWhile();
 
     if (int signal = CaughtSignal()) {
       EndRun(kSignalStatusBase + signal, std::string("stopped by signal ") + ::strsignal(signal));
@@ -284,11 +286,12 @@ void Host::Answer(const console_link::Reply& reply) {
 
 void Host::ProgramGone() {
   if (ended_) return;
-  int waitStatus = 0;
-  while (::waitpid(program_, &waitStatus, 0) < 0 && errno == EINTR) {
-  }
+  EndedProgram ended = Reap(program_);
   program_ = -1;
-  status_ = StatusOf(waitStatus);
+  status_ = StatusOf(ended.waitStatus);
+  // A program that crashed says nothing itself: the console says it.
+  if (!programSentEnd_ && WIFSIGNALED(ended.waitStatus))
+    errorSentence_ = CrashSentence(ended.name, WTERMSIG(ended.waitStatus));
   ended_ = true;
   // A program that died without its end request still ends the run at a stop
   // the script can see.
@@ -313,6 +316,16 @@ void Host::EndRun(int status, std::string reason) {
   ended_ = true;
 }
 
+// The whole run stops, with the display put back for the shell, and goes on
+// where it was once the shell continues the console.
+void Host::StopForAWhile() {
+  backend_.SuspendDisplay();
+  if (program_ > 0) ::kill(-program_, SIGSTOP);
+  StopThisProcess();
+  if (program_ > 0) ::kill(-program_, SIGCONT);
+  backend_.ResumeDisplay();
+}
+
 void Host::ShowIfChanged() {
   if (video_->mode.load() != console_link::DisplayMode::Graphics) return;
   std::uint32_t changes = video_->changes.load(std::memory_order_acquire);
@@ -332,7 +345,8 @@ void Host::ShowIfChanged() {
 // The last picture, the report on it and the sentence stay in view until a key,
 // the user closing, a signal or the run's timeout.
 void Host::KeepFailureInView() {
-  if (errorReport_.empty() || !endReason_.empty()) return;
+  if (!endReason_.empty()) return;
+  if (errorReport_.empty() && (errorSentence_.empty() || backend_.TellsOfCrashes())) return;
   if (video_->mode.load() == console_link::DisplayMode::Graphics) backend_.Show(video_->pixels);
   if (!backend_.ShowFailure(errorSentence_.empty() ? kNoSentence : errorSentence_)) return;
   while (true) {
@@ -342,6 +356,7 @@ void Host::KeepFailureInView() {
     std::array<int, 3> watch = {SignalWakeFd(), output, errors};
     backend_.Wait(watch, wallDeadline_.value_or(kNever), input);
     held_.Take();
+    if (input.suspend || TakeStopRequest()) StopForAWhile();
     if (int signal = CaughtSignal()) {
       status_ = kSignalStatusBase + signal;
       return;
@@ -361,7 +376,7 @@ int Host::Finish() {
   out.Write(STDOUT_FILENO, held_.Output().Text());
   out.Write(STDERR_FILENO, held_.Errors().Text());
   if (!errorReport_.empty()) out.Write(STDERR_FILENO, errorReport_ + "\n");
-  if (!errorReport_.empty())
+  if (!errorReport_.empty() || !errorSentence_.empty())
     out.Write(STDERR_FILENO,
               std::string(errorSentence_.empty() ? kNoSentence : errorSentence_) + "\n");
   if (!endReason_.empty()) out.Write(STDERR_FILENO, "console: " + endReason_ + "\n");

@@ -61,6 +61,7 @@ class Host : private StoppedProgram {
   void AnswerStop();
   void EndRun(int status, std::string reason);
   void ProgramGone();
+  void StopForAWhile();
   void ShowIfChanged();
   Moment NextWake() const;
   bool ControlReadable() const;

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "console/host/close_if_open.h"
 #include "console/host/fatal_signals.h"
@@ -12,7 +14,12 @@
 namespace console::host {
 namespace {
 
-constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// Every signal other than the fatal ones whose default action ends the
+// process: the run ends in order and the display is restored before the
+// console dies of it.
+constexpr int kTerminatingSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,
+                                       SIGUSR2,   SIGALRM, SIGIO,   SIGPWR,  SIGSTKFLT,
+                                       SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 
 // The signal handlers note the signal, and wake the loop through the pipe.
 volatile std::sig_atomic_t caughtSignal = 0;
@@ -22,6 +29,22 @@ void OnSignal(int signal) {
   caughtSignal = signal;
   char wake = 0;
   [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &wake, 1);
+}
+
+// SIGTSTP is noted apart: it stops the run for a while and ends nothing.
+volatile std::sig_atomic_t stopAsked = 0;
+
+void OnStopSignal(int) {
+  stopAsked = 1;
+  char wake = 0;
+  [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &wake, 1);
+}
+
+void CatchStopSignal() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(SIGTSTP, &action, nullptr);
 }
 
 // The program's process group, for a fatal signal to end before the host dies of it.
@@ -41,6 +64,7 @@ void CatchRunSignals() {
   action.sa_handler = OnSignal;
   ::sigemptyset(&action.sa_mask);
   for (int signal : kTerminatingSignals) ::sigaction(signal, &action, nullptr);
+  CatchStopSignal();
   ::signal(SIGPIPE, SIG_IGN);
   struct sigaction fatal {};
   fatal.sa_handler = OnFatalSignal;
@@ -52,6 +76,7 @@ void CatchRunSignals() {
 void ReleaseRunSignals() {
   for (int signal : kTerminatingSignals) ::signal(signal, SIG_DFL);
   for (int signal : kFatalSignals) ::signal(signal, SIG_DFL);
+  ::signal(SIGTSTP, SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
   CloseIfOpen(signalPipe[0]);
   CloseIfOpen(signalPipe[1]);
@@ -63,6 +88,43 @@ void EndOnFatalSignal(pid_t group) {
 
 int CaughtSignal() {
   return caughtSignal;
+}
+
+bool TakeStopRequest() {
+  if (!stopAsked) return false;
+  stopAsked = 0;
+  // The wake pipe is emptied: every other signal ends the run, and stays noted.
+  char bytes[64];
+  while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+  }
+  return true;
+}
+
+void StopThisProcess() {
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  ::sigemptyset(&set);
+  ::sigaddset(&set, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  // The whole job stops, as the terminal's own Ctrl+Z would stop it: a script
+  // that started the console waits with it.
+  ::kill(0, SIGTSTP);
+  CatchStopSignal();
+}
+
+void DieOfCaughtSignal() {
+  const int signal = caughtSignal;
+  if (signal == 0) return;
+  std::fflush(nullptr);
+  // The run ended in order: a core of the console would show nothing.
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  ::sigemptyset(&set);
+  ::sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
 }
 
 int SignalWakeFd() {

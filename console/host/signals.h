@@ -2,9 +2,11 @@
 
 #include <sys/types.h>
 
-// The signals the host handles while it runs a program. SIGTERM, SIGHUP and
-// SIGINT end the run at the loop's next turn, which a pipe wakes; a fatal
-// signal ends the program's process group first, then the host dies of it.
+// The signals the host handles while it runs a program. Every signal whose
+// default action ends the process, other than the fatal ones, ends the run at
+// the loop's next turn, which a pipe wakes; once the display is restored the
+// console dies of it. A fatal signal ends the program's process group first,
+// then the host dies of it.
 namespace console::host {
 
 // Installs the handlers, once the wake pipe is made; without it, none.
@@ -15,7 +17,15 @@ void ReleaseRunSignals();
 void EndOnFatalSignal(pid_t programGroup);
 // The terminating signal caught since the run began, 0 for none.
 int CaughtSignal();
-// Readable once a terminating signal is caught; -1 where the handlers are not installed.
+// Where a signal ended the run, ends the process with that signal, as a
+// shell expects of a program it killed; call it once the display is restored.
+void DieOfCaughtSignal();
+// True once after SIGTSTP: the user asked to stop the console for a while.
+bool TakeStopRequest();
+// Stops this process and its process group, the shell's job, as SIGTSTP's
+// default action does; returns once continued, with the stop caught again.
+void StopThisProcess();
+// Readable once a terminating signal or SIGTSTP is caught; -1 where the handlers are not installed.
 int SignalWakeFd();
 
 }  // namespace console::host

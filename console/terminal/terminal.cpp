@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "console/common/wrap.h"
@@ -29,6 +30,7 @@ using std::chrono::steady_clock;
 using namespace terminal;
 
 constexpr std::uint8_t kCtrlC = 3;
+constexpr std::uint8_t kCtrlZ = 26;
 constexpr auto kQuitGestureTime = std::chrono::seconds(1);
 
 constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l";
@@ -81,6 +83,13 @@ class Terminal final : public host::Backend {
   void Wait(std::span<const int> watch, host::Moment deadline, host::Input& input) override;
   bool ShowFailure(std::string_view sentence) override;
   bool OwnsTerminal() const override { return true; }
+  void SuspendDisplay() override {
+    suspended_ = graphics_;
+    RestoreDisplay();
+  }
+  void ResumeDisplay() override {
+    if (std::exchange(suspended_, false)) EnterGraphicsMode();
+  }
 
  private:
   void CatchResizes();
@@ -88,6 +97,7 @@ class Terminal final : public host::Backend {
   void Probe();
   void Redraw();
   void DrawFailure();
+  std::string FailureLines() const;
   void ReadKeys();
   void Take(const std::vector<console_link::KeyRecord>& keys);
   void Deliver(host::Input& input);
@@ -103,6 +113,8 @@ class Terminal final : public host::Backend {
   // Keys decoded but not yet taken by the host; while any wait, the tty is not read.
   std::deque<console_link::KeyRecord> unread_;
   bool interrupted_ = false;
+  bool suspendAsked_ = false;  // Ctrl+Z, which the raw terminal passes as a key
+  bool suspended_ = false;     // the lesson screen is put away until the console goes on
   std::optional<Replies> replies_;
   std::unique_ptr<View> view_;
   console_link::Pixels picture_{};
@@ -193,9 +205,13 @@ bool Terminal::ShowFailure(std::string_view sentence) {
   return !output_.Gone();
 }
 
-// On the last rows of the terminal, over whatever the picture left there.
 void Terminal::DrawFailure() {
-  if (failure_.empty()) return;
+  output_.Send(FailureLines());
+}
+
+// On the last rows of the terminal, over whatever the picture left there.
+std::string Terminal::FailureLines() const {
+  if (failure_.empty()) return {};
   WindowSize size = tty_->Size();
   auto lines =
       console::common::WrapWords(failure_, static_cast<std::size_t>(std::max(size.columns, 1)));
@@ -203,13 +219,14 @@ void Terminal::DrawFailure() {
   std::string out = "\x1b[0m";
   for (const std::string& line : lines)
     out += "\x1b[" + std::to_string(++row) + ";1H\x1b[2K" + line;
-  output_.Send(out);
+  return out;
 }
 
 void Terminal::Show(const console_link::Pixels& pixels) {
   picture_ = pixels;
   if (!graphics_ || !view_) return;
-  output_.SendWhenDrained([this] { return view_->Draw(picture_); });
+  // The failure's lines stand over the picture, however late it is drawn.
+  output_.SendWhenDrained([this] { return view_->Draw(picture_) + FailureLines(); });
 }
 
 bool Terminal::DrainFor(std::chrono::milliseconds limit) {
@@ -245,9 +262,14 @@ void Terminal::ReadKeys() {
 }
 
 // Ctrl+C reaches the program as code 3, as on a PC; a second one within
-// kQuitGestureTime ends the run instead.
+// kQuitGestureTime ends the run instead. Ctrl+Z stops the console, as in
+// other full-screen terminal programs.
 void Terminal::Take(const std::vector<console_link::KeyRecord>& keys) {
   for (console_link::KeyRecord key : keys) {
+    if (key.code == kCtrlZ) {
+      suspendAsked_ = true;
+      continue;
+    }
     if (key.code == kCtrlC) {
       auto now = steady_clock::now();
       if (lastCtrlC_ && now - *lastCtrlC_ <= kQuitGestureTime) {
@@ -281,7 +303,8 @@ void Terminal::Wait(std::span<const int> watch, host::Moment deadline, host::Inp
   std::size_t outputIndex = fds.size() - 1;
   fds.push_back({resizePipe[0], POLLIN, 0});
   if (keys_.Holding()) deadline = std::min(deadline, EscapeDeadline());
-  if (!input.keys.empty() || output_.Gone() || interrupted_) deadline = steady_clock::now();
+  if (!input.keys.empty() || output_.Gone() || interrupted_ || suspendAsked_)
+    deadline = steady_clock::now();
   console::host::PollUntil(fds, deadline);
 
   if (fds.back().revents & POLLIN) {
@@ -297,6 +320,7 @@ void Terminal::Wait(std::span<const int> watch, host::Moment deadline, host::Inp
   if (keys_.Holding() && steady_clock::now() >= EscapeDeadline()) Take(keys_.FlushAfterTimeout());
   Deliver(input);
   if (interrupted_) input.interrupted = true;
+  input.suspend = std::exchange(suspendAsked_, false);
   if (output_.Gone()) input.quit = true;
 }
 

@@ -43,6 +43,9 @@ class WebBackend : public host::Backend {
     Send(&beep, 1);
   }
 
+  // The page's end message names a program that died.
+  bool TellsOfCrashes() const override { return true; }
+
   // The page shows the sentence when the run ends, which it does at once.
   bool ShowFailure(std::string_view sentence) override {
     std::vector<std::uint8_t> message{static_cast<std::uint8_t>(ChannelMessage::Failure)};

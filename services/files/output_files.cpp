@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <optional>
+#include <vector>
 
 namespace services::files {
 namespace {
@@ -14,11 +16,51 @@ namespace {
 using console_link::SystemError;
 
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr std::size_t kCopyChunk = 4096;
 
 mode_t NewFileMode() {
   mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
+}
+
+// The folder refuses a new entry, or the replacing of this one, to this user.
+bool FolderRefuses(int error) {
+  return error == EACCES || error == EPERM;
+}
+
+// Empties the existing file and holds it locked until it is closed, so two
+// runs writing in place one after the other never mix their bytes.
+std::optional<SystemError> StartInPlace(int fd) {
+  while (::flock(fd, LOCK_EX) != 0)
+    if (errno != EINTR) return SystemError::Last("flock");
+  if (::ftruncate(fd, 0) != 0) return SystemError::Last("ftruncate");
+  return std::nullopt;
+}
+
+std::optional<SystemError> WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return SystemError::Last("write");
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return std::nullopt;
+}
+
+// Copies the finished new contents into the existing file, for a folder
+// that lets this user write the file but not replace it.
+std::optional<SystemError> CopyInPlace(int from, int to) {
+  if (auto error = StartInPlace(to)) return error;
+  std::vector<char> chunk(kCopyChunk);
+  for (off_t at = 0;;) {
+    ssize_t got = ::pread(from, chunk.data(), chunk.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return SystemError::Last("pread");
+    if (got == 0) return std::nullopt;
+    if (auto error = WriteAll(to, {chunk.data(), static_cast<std::size_t>(got)})) return error;
+    at += got;
+  }
 }
 
 }  // namespace
@@ -32,22 +74,39 @@ errors::ErrorNumber OutputFiles::Open(const std::string& name, int fileNumber) {
   OpenFile* file = Handle(fileNumber);
   if (file == nullptr || file->fd >= 0) return services::errors::kBadArgument;
   mode_t mode = NewFileMode();
+  int existingFd = -1;
   struct stat existing {};
   if (::lstat(name.c_str(), &existing) == 0) {
     // A link is replaced, never followed; a device, a pipe or a folder is refused.
     if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
       return services::errors::kAccessDenied;
-    // A file without any write permission is read-only for every user, the owner included.
-    if (S_ISREG(existing.st_mode) && (existing.st_mode & kAnyWrite) == 0)
-      return services::errors::kAccessDenied;
-    if (S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
+    if (S_ISREG(existing.st_mode)) {
+      // A file without any write permission is read-only for every user, the owner included.
+      if ((existing.st_mode & kAnyWrite) == 0) return services::errors::kAccessDenied;
+      // Opening it asks with this user's own rights whether it may be written.
+      existingFd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (existingFd < 0)
+        return errors::ErrorNumberFor(SystemError::Last("open"), errors::FileStep::Create);
+      mode = existing.st_mode & 07777;
+    }
   }
   std::string temporary = name + ".XXXXXX";
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0)
-    return errors::ErrorNumberFor(SystemError::Last("mkostemp"), errors::FileStep::Create);
-  ::fchmod(fd, mode);
-  *file = {fd, name, std::move(temporary)};
+  if (fd < 0) {
+    SystemError error = SystemError::Last("mkostemp");
+    if (existingFd < 0 || !FolderRefuses(error.number)) {
+      if (existingFd >= 0) ::close(existingFd);
+      return errors::ErrorNumberFor(error, errors::FileStep::Create);
+    }
+    if (auto failed = StartInPlace(existingFd)) {
+      ::close(existingFd);
+      return errors::ErrorNumberFor(*failed, errors::FileStep::Create);
+    }
+    *file = {existingFd, -1, name, {}};
+  } else {
+    ::fchmod(fd, mode);
+    *file = {fd, existingFd, name, std::move(temporary)};
+  }
   names_[static_cast<std::size_t>(fileNumber)] = name;
   return services::errors::kNoError;
 }
@@ -55,13 +114,8 @@ errors::ErrorNumber OutputFiles::Open(const std::string& name, int fileNumber) {
 errors::ErrorNumber OutputFiles::Write(int fileNumber, std::string_view bytes) {
   OpenFile* file = Handle(fileNumber);
   if (file == nullptr || file->fd < 0) return services::errors::kBadArgument;
-  while (!bytes.empty()) {
-    ssize_t wrote = ::write(file->fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0)
-      return errors::ErrorNumberFor(SystemError::Last("write"), errors::FileStep::Write);
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
+  if (auto error = WriteAll(file->fd, bytes))
+    return errors::ErrorNumberFor(*error, errors::FileStep::Write);
   return services::errors::kNoError;
 }
 
@@ -71,12 +125,18 @@ errors::ErrorNumber OutputFiles::Close(int fileNumber) {
   OpenFile closing = std::move(*file);
   *file = {};
   std::optional<SystemError> error;
-  if (::close(closing.fd) != 0 && errno != EINTR)
-    error = SystemError::Last("close");
-  else if (::rename(closing.temporary.c_str(), closing.name.c_str()) != 0)
+  if (!closing.temporary.empty() &&
+      ::rename(closing.temporary.c_str(), closing.name.c_str()) != 0) {
     error = SystemError::Last("rename");
+    // A sticky folder keeps another user's file from being replaced, though it may be written.
+    if (closing.existingFd >= 0 && FolderRefuses(error->number))
+      error = CopyInPlace(closing.fd, closing.existingFd);
+    ::unlink(closing.temporary.c_str());
+  }
+  if (closing.existingFd >= 0 && ::close(closing.existingFd) != 0 && errno != EINTR && !error)
+    error = SystemError::Last("close");
+  if (::close(closing.fd) != 0 && errno != EINTR && !error) error = SystemError::Last("close");
   if (!error) return services::errors::kNoError;
-  ::unlink(closing.temporary.c_str());
   return errors::ErrorNumberFor(*error, errors::FileStep::Close);
 }
 
@@ -94,7 +154,8 @@ void OutputFiles::DiscardAll() {
   for (OpenFile& file : files_) {
     if (file.fd < 0) continue;
     ::close(file.fd);
-    ::unlink(file.temporary.c_str());
+    if (file.existingFd >= 0) ::close(file.existingFd);
+    if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
     file = {};
   }
 }

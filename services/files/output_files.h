@@ -8,11 +8,13 @@
 
 namespace services::files {
 
-// Files open for sequential output, by file number. Each write goes straight
-// to a new file beside the named one, which replaces it whole when it is closed:
-// a reader finds the old file or the new one, never a part, and nothing is
-// written through a link. Every operation returns the error number of its
-// failure, or none.
+// Files open for sequential output, by file number. Where the folder lets the
+// user replace the named file, each write goes straight to a new file beside
+// it, which replaces it whole when it is closed: a reader finds the old file or
+// the new one, never a part, and nothing is written through a link. Where the
+// folder does not, but the user may write the existing file, it is emptied and
+// written in place under a lock. Every operation returns the error number of
+// its failure, or none.
 class OutputFiles {
  public:
   static constexpr int kMaxFileNumber = 15;
@@ -23,7 +25,8 @@ class OutputFiles {
   OutputFiles& operator=(const OutputFiles&) = delete;
 
   // Starts the file's new contents. A file of that name that is not a regular
-  // file, or that nobody may write, is refused.
+  // file, that nobody may write, or that this user may not open for writing,
+  // is refused.
   errors::ErrorNumber Open(const std::string& name, int fileNumber);
   errors::ErrorNumber Write(int fileNumber, std::string_view bytes);
   // Puts the new contents in place of the named file.
@@ -39,8 +42,9 @@ class OutputFiles {
  private:
   struct OpenFile {
     int fd = -1;
+    int existingFd = -1;  // the existing file, open for writing where it may be
     std::string name;
-    std::string temporary;
+    std::string temporary;  // empty where the existing file is written in place
   };
   OpenFile* Handle(int fileNumber);
 

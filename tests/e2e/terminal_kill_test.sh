@@ -36,19 +36,12 @@ reach() {
   esac
 }
 
-# child_of PID [NAME]: the process id of PID's child (of that name), once it
-# has one (at most 20 seconds).
-child_of() {
-  local deadline=$((SECONDS + 20)) child
-  until child=$(pgrep -P "$1" ${2:+-x "$2"}); do
-    [ "$SECONDS" -lt "$deadline" ] || fail "process $1 never started a child"
-    sleep 0.05
-  done
-  echo "$child"
-}
-
-# kill_at POINT TARGET SIGNAL, in a folder of its own: TARGET is the console or its program.
+# kill_at POINT TARGET SIGNAL, in a folder of its own: TARGET is the console or
+# its program. A killed program's last screen stays with a sentence naming it
+# and the signal, until a key; a killed console ends of the same signal.
 kill_at() {
+  # The sanitizers would turn a SEGV sent to the program into an exit of their own.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0"
   make_lesson_folder ORVANDE.KVX
   start_in_tmux 80 25
   wait_for_file shell.pid
@@ -56,9 +49,21 @@ kill_at() {
   console=$(child_of "$(cat shell.pid)" console)
   program=$(child_of "$console")
   reach "$1"
+  local name
+  name=$(cat "/proc/$program/comm")
   if [ "$2" == console ]; then kill -"$3" "$console"; else kill -"$3" "$program"; fi
+  if [ "$2" == program ]; then
+    wait_for "The lesson program $name stopped unexpectedly" "close."
+    press Space
+  fi
   expect_terminal_restored
-  [ "$(cat status)" != 0 ] || fail "a killed run ended with status 0"
+  local signal
+  signal=$(kill -l "$3")
+  [ "$(cat status)" == $((128 + signal)) ] || fail "the run ended with status $(cat status)"
+  if [ "$2" == program ]; then
+    grep -q "^The lesson program $name stopped unexpectedly (.*)\.$" console.err ||
+      fail "stderr does not say the program stopped: $(cat console.err)"
+  fi
   local deadline=$((SECONDS + 5))
   while kill -0 "$console" 2>/dev/null || kill -0 "$program" 2>/dev/null; do
     [ "$SECONDS" -lt "$deadline" ] || fail "a process of the run outlived it"
@@ -134,6 +139,14 @@ cases=(
   "hand-over console TERM"
   "module console SEGV"
   "module program INT"
+  "title console QUIT"
+  "title console USR1"
+  "pause console ALRM"
+  "menu console XCPU"
+  "menu console XFSZ"
+  "line-input console TRAP"
+  "module console PWR"
+  "module console VTALRM"
 )
 # Each case runs in its own folder and tmux server, all at once, to keep the test short.
 pids=()

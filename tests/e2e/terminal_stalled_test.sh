@@ -38,6 +38,6 @@ while time.monotonic() < deadline:
 else:
     os.kill(pid, signal.SIGKILL)
     sys.exit("still running 5 s after SIGTERM")
-assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 128 + signal.SIGTERM, status
+assert os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGTERM, status
 assert termios.tcgetattr(slave) == before, "terminal modes changed"
 EOF_PY

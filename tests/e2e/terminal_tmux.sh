@@ -62,6 +62,17 @@ $(screen_text)"
   done
 }
 
+# child_of PID [NAME]: the process id of PID's child (of that name), once it
+# has one (at most 20 seconds).
+child_of() {
+  local deadline=$((SECONDS + 20)) child
+  until child=$(pgrep -P "$1" ${2:+-x "$2"}); do
+    [ "$SECONDS" -lt "$deadline" ] || fail "process $1 never started a child"
+    sleep 0.05
+  done
+  echo "$child"
+}
+
 press() {
   tmux_run send-keys -t lesson "$@"
 }
