@@ -19,6 +19,7 @@
 #include "console/host/exit_status.h"
 #include "console/host/host.h"
 #include "console/options.h"
+#include "console/web/run_confinement.h"
 #include "console/web/server.h"
 #include "console/web/server_folder.h"
 
@@ -140,6 +141,8 @@ int RunWeb(const console::Options& options) {
   // folder here; a bare name is looked up in PATH as it is.
   std::vector<std::string> command = options.program;
   if (program.find('/') != std::string::npos) command.front() = (lessons / program).string();
+  auto confinement =
+      console::web::ConfinementFor(console::web::LandlockVersion(), lessons, command.front());
   console::web::ServerOptions server{.address = *options.web,
                                      .token = std::move(token),
                                      .tokenFile = std::move(tokenFile),
@@ -147,7 +150,8 @@ int RunWeb(const console::Options& options) {
                                      .idleLimit = options.idleLimit,
                                      .program = std::move(command),
                                      .lessons = std::move(lessons),
-                                     .runsParent = runsFolder->path()};
+                                     .runsParent = runsFolder->path(),
+                                     .confinement = std::move(confinement)};
   return console::web::RunServer(std::move(server));
 }
 

@@ -90,6 +90,9 @@ class Server {
       if (!error) Stop(signal);
     });
     listener_.Accept();
+    if (options.confinement.version == 0)
+      std::fprintf(stderr,
+                   "console: this kernel has no Landlock: runs are not kept apart by the kernel\n");
     if (options.tokenFile && ::isatty(STDOUT_FILENO) == 0)
       std::printf("Open %s with the token in %s in a web browser.\n",
                   UrlOf(options.address, listener_.Port(), std::string(kHiddenToken)).c_str(),

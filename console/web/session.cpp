@@ -97,7 +97,7 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
     std::string why;
     auto folder = MakeRunFolder(state_.options.lessons, state_.options.runsParent, why);
     StartedRun run;
-    if (folder) run = StartRun(*folder, state_.options.program, why);
+    if (folder) run = StartRun(*folder, state_.options.program, state_.options.confinement, why);
     if (run.pid < 0) {
       if (folder) RemoveRunFolder(*folder);
       std::fprintf(stderr, "console: %s\n", why.c_str());
