@@ -20,8 +20,12 @@
 #include "console/host/host.h"
 #include "console/host/signals.h"
 #include "console/options.h"
+#include "console/web/address.h"
+#include "console/web/qr_cells.h"
+#include "console/web/run_confinement.h"
 #include "console/web/server.h"
 #include "console/web/server_folder.h"
+#include "console/web/url.h"
 
 namespace {
 
@@ -141,6 +145,8 @@ int RunWeb(const console::Options& options) {
   // folder here; a bare name is looked up in PATH as it is.
   std::vector<std::string> command = options.program;
   if (program.find('/') != std::string::npos) command.front() = (lessons / program).string();
+  auto confinement =
+      console::web::ConfinementFor(console::web::LandlockVersion(), lessons, command.front());
   console::web::ServerOptions server{.address = *options.web,
                                      .token = std::move(token),
                                      .tokenFile = std::move(tokenFile),
@@ -149,8 +155,30 @@ int RunWeb(const console::Options& options) {
                                      .resumeLimit = options.resumeLimit,
                                      .program = std::move(command),
                                      .lessons = std::move(lessons),
-                                     .runsParent = runsFolder->path()};
+                                     .runsParent = runsFolder->path(),
+                                     .confinement = std::move(confinement)};
   return console::web::RunServer(std::move(server));
+}
+
+// For the admin, on a terminal of their own: the URL of the server on the
+// options' address, with its token, and its QR code; never in a log.
+int ShowWebUrl(const console::Options& options) {
+  console::Options chosen = options;
+  std::error_code ignored;
+  if (!chosen.tokenFile && std::getenv(console::kCredentialsVariable) == nullptr &&
+      std::filesystem::exists(console::kServiceTokenFile, ignored))
+    chosen.tokenFile = console::kServiceTokenFile;
+  std::optional<std::string> token, tokenFile;
+  if (!ChooseToken(chosen, token, tokenFile))
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
+  if (!token && !console::web::IsLoopback(options.web->host)) {
+    std::fprintf(stderr, "console: no token for a server on %s: give --token-file FILE\n",
+                 options.web->host.c_str());
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
+  }
+  std::string url = console::web::UrlOf(*options.web, options.web->port, token);
+  std::printf("%s\n%s", url.c_str(), console::web::QrCells(url).c_str());
+  return console::host::StatusCode(console::host::ExitStatus::Done);
 }
 
 }  // namespace
@@ -169,6 +197,7 @@ int main(int argc, char** argv) {
     std::puts("console " LESSONS_VERSION);
     return console::host::StatusCode(console::host::ExitStatus::Done);
   }
+  if (options.webUrl) return ShowWebUrl(options);
   if (options.web) return RunWeb(options);
   if (options.backend == console::BackendKind::Headless) {
     const int status = RunHeadless(options);

@@ -55,6 +55,7 @@ const char* const kUsage =
     "       console --web [ADDRESS:]PORT [--token-file FILE | --token TOKEN]\n"
     "               [--max-runs N] [--idle-minutes N] [--resume-minutes N]\n"
     "               PROGRAM [ARGUMENTS...]\n"
+    "       console --web-url --web [ADDRESS:]PORT [--token-file FILE]\n"
     "Runs PROGRAM on the lessons' 320 x 200 four-colour screen.\n"
     "\n"
     "  --window              show the screen in a desktop window\n"
@@ -71,6 +72,8 @@ const char* const kUsage =
     "  --max-runs N          the most web runs at once (default 64)\n"
     "  --idle-minutes N      end a web run after N idle minutes (default 30)\n"
     "  --resume-minutes N    keep a web run whose connection was lost N minutes (default 10)\n"
+    "  --web-url             print the URL of the server on --web, and its QR code,\n"
+    "                        with the token from FILE (default /etc/lessons/web-token)\n"
     "  -h, --help            show this help\n"
     "  --version             show the version\n"
     "\n"
@@ -124,6 +127,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
       auto address = value();
       if (!address || !(options.web = web::ParseListenAddress(*address)))
         return "--web needs [ADDRESS:]PORT, such as 8080 or 0.0.0.0:8080";
+    } else if (argument == "--web-url") {
+      options.webUrl = true;
     } else if (argument == "--token") {
       auto token = value();
       if (!token || !IsTokenText(*token))
@@ -198,6 +203,15 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
   if (webOnly && !options.web)
     return "--token, --token-file, --max-runs, --idle-minutes and --resume-minutes go with --web";
   if (options.token && options.tokenFile) return "--token and --token-file cannot go together";
+  if (options.webUrl) {
+    if (!options.web || options.web->port == 0)
+      return "--web-url needs --web with the server's port";
+    if (options.token || options.maxRuns != Options{}.maxRuns ||
+        options.idleLimit != Options{}.idleLimit ||
+        options.resumeLimit != Options{}.resumeLimit || !options.program.empty())
+      return "--web-url goes with --web and --token-file only";
+    return options;
+  }
   if (options.program.empty()) return "no program to run";
   return options;
 }

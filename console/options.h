@@ -23,6 +23,7 @@ struct Options {
   std::optional<web::ListenAddress> web;                   // serve the lessons to web browsers
   std::optional<std::string> token;
   std::optional<std::string> tokenFile;  // where the token is read from
+  bool webUrl = false;                   // print the URL of the server on `web` and serve nothing
   int maxRuns = 64;
   std::chrono::minutes idleLimit{30};
   std::chrono::milliseconds resumeLimit{std::chrono::minutes(10)};
@@ -44,6 +45,8 @@ extern const char* const kUsage;
 // Where a service that is given its token with LoadCredential= finds it.
 inline constexpr const char* kCredentialsVariable = "CREDENTIALS_DIRECTORY";
 inline constexpr const char* kCredentialName = "token";
+// Where the service's unit loads that credential from, for --web-url.
+inline constexpr const char* kServiceTokenFile = "/etc/lessons/web-token";
 
 // The token a file holds, its line's end taken off; an error message where
 // it cannot be read or is no token.

@@ -43,6 +43,11 @@ TEST(ConsoleOptions, WebServer) {
   EXPECT_EQ(std::get<Options>(ParseOptions({"--web", "8080", "--idle-minutes", "525600", "prog"}))
                 .idleLimit,
             std::chrono::minutes(525600));
+  auto url = std::get<Options>(ParseOptions(
+      {"--web-url", "--web", "0.0.0.0:8080", "--token-file", "/etc/lessons/web-token"}));
+  EXPECT_TRUE(url.webUrl);
+  EXPECT_EQ(url.web->port, 8080);
+  EXPECT_TRUE(url.program.empty());
 }
 
 TEST(ConsoleOptions, BadOptionsAreRejected) {
@@ -77,6 +82,10 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--web", "8080", "--token-file"},
       {"--web", "8080", "--token-file", "token", "--token", "0123456789abcdef", "prog"},
       {"--web", "8080"},
+      {"--web-url"},
+      {"--web-url", "--web", "0"},
+      {"--web-url", "--web", "8080", "prog"},
+      {"--web-url", "--web", "8080", "--token", "0123456789abcdef"},
   };
   for (const auto& arguments : bad) {
     SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));

@@ -54,7 +54,10 @@ Host::~Host() {
 int Host::RunProgram(char** argv) {
   auto started = Start();
   if (!started) return CannotStart(started.error());
-  if (started->inProgram) ExecProgram(argv);
+  if (started->inProgram) {
+    if (options_.beforeProgram) options_.beforeProgram();
+    ExecProgram(argv);
+  }
   return Loop();
 }
 

@@ -3,10 +3,12 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "console/host/backend.h"
 #include "console/host/clock.h"
@@ -23,13 +25,16 @@
 namespace console::host {
 
 struct HostOptions {
-  std::optional<std::chrono::seconds> timeout;  // of the whole run, in wall time
+  std::optional<std::chrono::seconds> timeout{};  // of the whole run, in wall time
+  // Called in the program's process just before the program file is run, to
+  // restrict what it may reach.
+  std::function<void()> beforeProgram{};
 };
 
 class Host : private StoppedProgram {
  public:
   Host(Backend& backend, Clock& clock, Director& director, HostOptions options)
-      : backend_(backend), clock_(clock), director_(director), options_(options) {}
+      : backend_(backend), clock_(clock), director_(director), options_(std::move(options)) {}
   ~Host() override;
 
   // Runs the program file `argv[0]` under the console; returns the run's exit status.

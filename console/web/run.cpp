@@ -14,6 +14,7 @@
 
 #include "console/host/clock.h"
 #include "console/host/director.h"
+#include "console/host/exit_status.h"
 #include "console/host/host.h"
 #include "console/web/web_backend.h"
 
@@ -25,7 +26,8 @@ constexpr int kChannelInRun = 3;
 // In the new process: nothing of the server's stays open or set but the
 // standard output and error, which the server's log shares.
 [[noreturn]] void BeTheRun(int channel, const std::filesystem::path& folder,
-                           const std::vector<std::string>& program) {
+                           const std::vector<std::string>& program,
+                           const RunConfinement& confinement) {
   struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
   for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &plain, nullptr);
@@ -46,7 +48,14 @@ constexpr int kChannelInRun = 3;
     auto backend = MakeWebBackend(kChannelInRun);
     console::host::RealClock clock;
     console::host::RealtimeDirector director;
-    console::host::Host host(*backend, clock, director, {});
+    // The host stays free to talk to the server; only the program is kept apart.
+    auto keepApart = [&confinement, &folder] {
+      std::string why;
+      if (Confine(confinement, folder, why)) return;
+      std::fprintf(stderr, "console: cannot keep the run apart: %s\n", why.c_str());
+      std::_Exit(console::host::StatusCode(console::host::ExitStatus::Failed));
+    };
+    console::host::Host host(*backend, clock, director, {.beforeProgram = keepApart});
     std::vector<char*> argv;
     for (const std::string& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -60,7 +69,7 @@ constexpr int kChannelInRun = 3;
 }  // namespace
 
 StartedRun StartRun(const std::filesystem::path& folder, const std::vector<std::string>& program,
-                    std::string& why) {
+                    const RunConfinement& confinement, std::string& why) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
     why = std::string("cannot make the run's channel: ") + std::strerror(errno);
@@ -70,7 +79,7 @@ StartedRun StartRun(const std::filesystem::path& folder, const std::vector<std::
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(ends[0]);
-    BeTheRun(ends[1], folder, program);
+    BeTheRun(ends[1], folder, program, confinement);
   }
   ::close(ends[1]);
   if (pid < 0) {

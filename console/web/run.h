@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/web/run_confinement.h"
+
 // One browser tab's run: a console host in a process of its own, started in
 // the run's folder, that talks to the server over a socketpair. A run that
 // crashes or hangs cannot touch the server or the other runs.
@@ -16,9 +18,10 @@ struct StartedRun {
   int channel = -1;  // the server's end of the socketpair
 };
 
-// Forks the host for `program` (the file and its arguments) in `folder`.
-// pid -1, with the reason in `why`, when it cannot start.
+// Forks the host for `program` (the file and its arguments) in `folder`;
+// the program runs under `confinement`, or not at all. pid -1, with the
+// reason in `why`, when it cannot start.
 StartedRun StartRun(const std::filesystem::path& folder, const std::vector<std::string>& program,
-                    std::string& why);
+                    const RunConfinement& confinement, std::string& why);
 
 }  // namespace console::web

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -13,8 +12,10 @@
 
 #include "console/host/exit_status.h"
 #include "console/web/listener.h"
+#include "console/web/qr_cells.h"
 #include "console/web/server_state.h"
 #include "console/web/token.h"
+#include "console/web/url.h"
 
 namespace console::web {
 namespace {
@@ -27,22 +28,10 @@ constexpr auto kStopGrace = 5s;
 constexpr auto kLastWords = 200ms;
 constexpr const char* kHiddenToken = "TOKEN";
 
-bool IsUnspecified(const std::string& host) {
-  return host == "0.0.0.0" || host == "::";
-}
-
-std::string UrlOf(const ListenAddress& address, std::uint16_t port,
-                  const std::optional<std::string>& token) {
-  std::string host = address.host;
-  if (IsUnspecified(host)) {
-    std::array<char, 256> name{};
-    host = ::gethostname(name.data(), name.size() - 1) == 0 ? name.data() : "localhost";
-  } else if (host.find(':') != std::string::npos) {
-    host = "[" + host + "]";
-  }
-  std::string url = "http://" + host + ":" + std::to_string(port) + "/";
-  if (token) url += "?token=" + *token;
-  return url;
+// On a terminal, such as a projected one, also as a QR code for phones to scan.
+void ShowUrl(const std::string& url) {
+  std::printf("Open %s in a web browser. Ctrl+C stops the server.\n", url.c_str());
+  if (::isatty(STDOUT_FILENO) != 0) std::fputs(QrCells(url).c_str(), stdout);
 }
 
 // As many descriptors as the system lets this server have, so that a flood
@@ -90,13 +79,15 @@ class Server {
       if (!error) Stop(signal);
     });
     listener_.Accept();
+    if (options.confinement.version == 0)
+      std::fprintf(stderr,
+                   "console: this kernel has no Landlock: runs are not kept apart by the kernel\n");
     if (options.tokenFile && ::isatty(STDOUT_FILENO) == 0)
       std::printf("Open %s with the token in %s in a web browser.\n",
                   UrlOf(options.address, listener_.Port(), std::string(kHiddenToken)).c_str(),
                   options.tokenFile->c_str());
     else
-      std::printf("Open %s in a web browser. Ctrl+C stops the server.\n",
-                  UrlOf(options.address, listener_.Port(), state_.access.token).c_str());
+      ShowUrl(UrlOf(options.address, listener_.Port(), state_.access.token));
     std::fflush(stdout);
     io_.run();
     return console::host::kSignalStatusBase + stoppedBy_;

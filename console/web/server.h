@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/web/address.h"
+#include "console/web/run_confinement.h"
 
 // The lesson server: serves the page and runs the program once for every
 // browser tab that opens it, each run in a folder of its own.
@@ -25,6 +26,7 @@ struct ServerOptions {
   std::vector<std::string> program;  // the program file and its arguments
   std::filesystem::path lessons;     // the lesson folder each run's folder is made from
   std::filesystem::path runsParent;  // where the run folders are made
+  RunConfinement confinement;        // what each run's program may reach
 };
 
 // Serves until stopped by SIGINT, SIGTERM or SIGHUP; returns 128 + that

@@ -284,7 +284,7 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
     std::optional<std::filesystem::path> folder;
     if (secret) folder = MakeRunFolder(state.options.lessons, state.options.runsParent, why);
     StartedRun run;
-    if (folder) run = StartRun(*folder, state.options.program, why);
+    if (folder) run = StartRun(*folder, state.options.program, state.options.confinement, why);
     if (run.pid < 0) {
       if (folder) RemoveRunFolder(*folder);
       std::fprintf(stderr, "console: %s\n", why.c_str());

@@ -1,0 +1,149 @@
+#include "console/web/run_confinement.h"
+
+#include <fcntl.h>
+#include <linux/landlock.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+
+namespace console::web {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The rights and attributes of kernels newer than the header Debian ships.
+constexpr std::uint64_t kTruncate = 1ULL << 14;             // from version 3
+constexpr std::uint64_t kDeviceControl = 1ULL << 15;        // from version 5
+constexpr std::uint64_t kScopeAbstractSockets = 1ULL << 0;  // from version 6
+constexpr std::uint64_t kScopeSignals = 1ULL << 1;          // from version 6
+constexpr int kFirstWithNetwork = 4;
+constexpr int kFirstWithScopes = 6;
+
+// The ruleset's attributes as the newest kernels take them; an older kernel
+// is given only the part it knows.
+struct RulesetAttributes {
+  std::uint64_t handledFiles = 0;
+  std::uint64_t handledNetwork = 0;
+  std::uint64_t scoped = 0;
+};
+
+constexpr std::uint64_t kFileRights = LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE |
+                                      LANDLOCK_ACCESS_FS_READ_FILE | kTruncate | kDeviceControl;
+constexpr std::uint64_t kReadRights =
+    LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+
+// The system's read-only folders a program and its loader read from; those
+// missing here are passed over.
+constexpr std::array kSystemFolders = {"/usr",   "/bin",   "/sbin",   "/lib",
+                                       "/lib32", "/lib64", "/libx32", "/etc"};
+constexpr const char* kNullDevice = "/dev/null";
+constexpr const char* kOwnProcessEntry = "/proc/self";
+
+std::uint64_t HandledFileRights(int version) {
+  std::uint64_t rights = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;
+  if (version >= 2) rights |= LANDLOCK_ACCESS_FS_REFER;
+  if (version >= 3) rights |= kTruncate;
+  if (version >= 5) rights |= kDeviceControl;
+  return rights;
+}
+
+std::size_t AttributesSize(int version) {
+  if (version >= kFirstWithScopes) return sizeof(RulesetAttributes);
+  if (version >= kFirstWithNetwork) return offsetof(RulesetAttributes, scoped);
+  return offsetof(RulesetAttributes, handledNetwork);
+}
+
+std::string Failure(const char* what, const std::string& path) {
+  return std::string(what) + (path.empty() ? "" : " " + path) + ": " + std::strerror(errno);
+}
+
+// Lets the ruleset `ruleset` do `rights` under `path` (or on it, for a
+// file); a path that is not there is passed over where `mayBeMissing`.
+bool Allow(int ruleset, const std::string& path, std::uint64_t rights, std::uint64_t handled,
+           bool mayBeMissing, std::string& why) {
+  int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) {
+    if (mayBeMissing && errno == ENOENT) return true;
+    why = Failure("cannot open", path);
+    return false;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode)) rights &= kFileRights;
+  landlock_path_beneath_attr beneath{.allowed_access = rights & handled, .parent_fd = fd};
+  long added = ::syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0);
+  if (added != 0) why = Failure("cannot allow", path);
+  ::close(fd);
+  return added == 0;
+}
+
+}  // namespace
+
+int LandlockVersion() {
+  long version =
+      ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+  return version > 0 ? static_cast<int>(version) : 0;
+}
+
+RunConfinement ConfinementFor(int version, const fs::path& lessons, const fs::path& program) {
+  RunConfinement confinement{.version = version, .readable = {}};
+  for (const char* folder : kSystemFolders) confinement.readable.emplace_back(folder);
+  std::error_code error;
+  confinement.readable.push_back(fs::weakly_canonical(lessons, error));
+  // A run reaches the lesson files through links in its folder, and the
+  // lesson folder's own links lead further: each place they lead to is read.
+  for (const fs::directory_entry& entry : fs::directory_iterator(lessons, error)) {
+    std::error_code linkError;
+    if (!entry.is_symlink(linkError)) continue;
+    fs::path target = fs::canonical(entry.path(), linkError);
+    if (!linkError) confinement.readable.push_back(target);
+  }
+  // The program's own folder, with the parts it may start from beside it.
+  if (program.has_parent_path()) {
+    fs::path file = fs::canonical(program, error);
+    if (!error) confinement.readable.push_back(file.parent_path());
+  }
+  return confinement;
+}
+
+bool Confine(const RunConfinement& confinement, const fs::path& runFolder, std::string& why) {
+  if (confinement.version == 0) return true;
+  RulesetAttributes attributes;
+  attributes.handledFiles = HandledFileRights(confinement.version);
+  if (confinement.version >= kFirstWithScopes)
+    attributes.scoped = kScopeAbstractSockets | kScopeSignals;
+  int ruleset = static_cast<int>(
+      ::syscall(SYS_landlock_create_ruleset, &attributes, AttributesSize(confinement.version), 0));
+  if (ruleset < 0) {
+    why = Failure("cannot make a Landlock ruleset", {});
+    return false;
+  }
+  std::uint64_t handled = attributes.handledFiles;
+  bool allowed =
+      Allow(ruleset, runFolder.string(), handled, handled, false, why) &&
+      Allow(ruleset, kNullDevice, LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE,
+            handled, true, why) &&
+      Allow(ruleset, kOwnProcessEntry, LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR,
+            handled, false, why);
+  for (const fs::path& place : confinement.readable)
+    allowed = allowed && Allow(ruleset, place.string(), kReadRights, handled, true, why);
+  if (allowed && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+    why = Failure("cannot give up new privileges", {});
+    allowed = false;
+  }
+  if (allowed && ::syscall(SYS_landlock_restrict_self, ruleset, 0) != 0) {
+    why = Failure("cannot restrict the run", {});
+    allowed = false;
+  }
+  ::close(ruleset);
+  return allowed;
+}
+
+}  // namespace console::web

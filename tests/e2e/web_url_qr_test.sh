@@ -1,0 +1,48 @@
+# The URL as a QR code a phone can scan: the server started on a terminal
+# shows one under its URL, and none where its output is a log; the admin's
+# `console --web-url` prints a served address's URL with the token from its
+# file, and its code. Each code read back by zbarimg is the URL printed.
+source "$E2E_LIB"
+
+command -v zbarimg >/dev/null || fail "zbarimg (zbar-tools) is not installed"
+command -v script >/dev/null || fail "script (bsdutils) is not installed"
+decode() { /usr/bin/python3 -B "$SOURCE_DIR/tests/e2e/qr_decode.py" "$1"; }
+
+make_lesson_folder
+printf '%s\n' 0123456789abcdef-in-a-file >token
+"$CONSOLE" --web-url --web 0.0.0.0:8080 --token-file token >url.out ||
+  fail "--web-url failed: $(cat url.out)"
+url=$(head -1 url.out)
+[ "$url" = "http://$(hostname):8080/?token=0123456789abcdef-in-a-file" ] ||
+  fail "--web-url printed $url"
+[ "$(decode url.out)" = "$url" ] || fail "the code of --web-url reads $(decode url.out), not $url"
+
+status=0
+"$CONSOLE" --web-url --web 0.0.0.0:8080 --token-file missing 2>url.err || status=$?
+[ "$status" -eq 1 ] && grep -q "cannot read the token file missing" url.err ||
+  fail "a missing token file gave status $status: $(cat url.err)"
+status=0
+"$CONSOLE" --web-url --web 0.0.0.0:0 2>url.err || status=$?
+[ "$status" -eq 2 ] || fail "--web-url without a port gave status $status"
+
+# On a terminal: the URL and its code.
+mkdir runs
+TMPDIR=$PWD/runs script -qfec "exec '$CONSOLE' --web 127.0.0.1:0 --token-file token ./launcher" \
+  terminal.out >/dev/null </dev/null &
+script_pid=$!
+trap 'kill "$script_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  grep -q $'\x1b\[0m' terminal.out 2>/dev/null && break
+  sleep 0.1
+done
+served=$(grep -o 'http://[^ ]*' terminal.out | head -1)
+[ -n "$served" ] || fail "the server on a terminal printed no URL: $(cat terminal.out)"
+[ "$(decode terminal.out)" = "$served" ] ||
+  fail "the server's code reads $(decode terminal.out), not $served"
+kill -INT "$(pgrep -P "$script_pid" -f -- '--web 127.0.0.1:0')" 2>/dev/null || true
+wait "$script_pid" || true
+
+# In a log: the URL alone.
+start_web_server
+! grep -q $'\x1b' server.out || fail "the server printed a QR code into its log"
+stop_web_server
