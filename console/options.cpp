@@ -207,8 +207,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
     if (!options.web || options.web->port == 0)
       return "--web-url needs --web with the server's port";
     if (options.token || options.maxRuns != Options{}.maxRuns ||
-        options.idleLimit != Options{}.idleLimit ||
-        options.resumeLimit != Options{}.resumeLimit || !options.program.empty())
+        options.idleLimit != Options{}.idleLimit || options.resumeLimit != Options{}.resumeLimit ||
+        !options.program.empty())
       return "--web-url goes with --web and --token-file only";
     return options;
   }
