@@ -282,7 +282,7 @@ def silent_drop(console, folder, scratch, result):
             while not server.logged("lost its connection"):
                 if time.monotonic() - start > 60:
                     fail("the silent connection was not noticed in 60 s")
-                await asyncio.sleep(0.05)
+                await asyncio.sleep(0.005)
             result.append(time.monotonic() - start)
             page.connection.transport.abort()
         finally:

@@ -72,8 +72,15 @@ class CutProxy:
     def mend(self):
         self._call(self._mend())
 
-    def close(self):
-        self.cut()
+    async def _close(self):
+        await self._cut()
         self._server.close()
+        relays = [task for task in asyncio.all_tasks() if task is not asyncio.current_task()]
+        for task in relays:
+            task.cancel()
+        await asyncio.gather(*relays, return_exceptions=True)
+
+    def close(self):
+        self._call(self._close())
         self._loop.call_soon_threadsafe(self._loop.stop)
         self._thread.join()
