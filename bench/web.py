@@ -200,6 +200,8 @@ async def idle_runs(url, count):
     for _ in range(count):
         connection = await websockets.connect(base.replace("http://", "ws://") + "/run",
                                               origin=base, max_size=None)
+        # The page's first message asks for a new run.
+        await connection.send(bytes([16]))
         connections.append(connection)
     # Each run draws its title screen; then it waits at the prompt.
     drained = asyncio.gather(*(drain(connection) for connection in connections))

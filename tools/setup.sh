@@ -8,7 +8,7 @@ packages=(
   libboost-dev libqrencode-dev
   systemd tmux procps xvfb xdotool x11-utils imagemagick dpkg-dev
   clang libclang-rt-dev
-  chromium chromium-driver python3-selenium python3-websockets zbar-tools
+  chromium chromium-driver python3-selenium python3-websockets zbar-tools haproxy
 )
 
 install_missing_packages() {
