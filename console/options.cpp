@@ -212,7 +212,7 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
     return "--form goes with the terminal";
   if ((options.web || options.webConfig) && (!chosen.empty() || options.timeout))
     return "--web goes with no other display, nor --timeout";
-  if (webOnly && !options.web && !options.webConfig)
+  if (webOnly && !options.web && !options.webConfig && !options.webUrl)
     return "--token, --token-file, --shared, --max-runs, --idle-minutes and --resume-minutes go "
            "with --web";
   if (options.token && options.tokenFile) return "--token and --token-file cannot go together";

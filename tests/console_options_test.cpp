@@ -48,6 +48,8 @@ TEST(ConsoleOptions, WebServer) {
   EXPECT_TRUE(url.webUrl);
   EXPECT_EQ(url.web->port, 8080);
   EXPECT_TRUE(url.program.empty());
+  auto configured = std::get<Options>(ParseOptions({"--web-url", "--token-file", "token"}));
+  EXPECT_FALSE(configured.web) << "the address is left to the configuration file";
 }
 
 TEST(ConsoleOptions, BadOptionsAreRejected) {
