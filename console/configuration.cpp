@@ -1,6 +1,7 @@
 #include "console/configuration.h"
 
 #include <map>
+#include <optional>
 
 #include "console/options.h"
 #include "console_link/config_file.h"
@@ -26,8 +27,7 @@ std::variant<std::vector<std::string>, std::string> ConfiguredOptions(
     const std::vector<ConfigText>& files, ConfigUse use) {
   std::map<std::string, std::string> chosen;
   for (const ConfigText& config : files) {
-    if (!config.text) continue;
-    auto settings = console_link::ParseConfig(*config.text);
+    auto settings = console_link::ParseConfig(config.text);
     auto where = [&](int line) { return config.file.string() + " line " + std::to_string(line); };
     if (!settings) return where(settings.error().line) + ": " + settings.error().message;
     std::map<std::string, std::string> own;

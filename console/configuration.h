@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,10 +9,10 @@
 // options they stand for: each key is the name of its long option.
 namespace console {
 
-// A configuration file and its text; none where it cannot be read.
+// A configuration file that is there, and its text.
 struct ConfigText {
   std::filesystem::path file;
-  std::optional<std::string> text;
+  std::string text;
 };
 
 // Where neither a file nor the command line gives one: every address, so

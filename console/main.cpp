@@ -48,12 +48,18 @@ std::optional<std::string> Variable(const char* name) {
 }
 
 // The lessons' configuration files, the user's first, with what each holds.
-std::vector<console::ConfigText> ReadConfigFiles() {
+// One that is there but cannot be read is said, not passed over: a service
+// would otherwise serve with the defaults.
+std::optional<std::vector<console::ConfigText>> ReadConfigFiles() {
   std::vector<console::ConfigText> files;
   for (const std::filesystem::path& file : console_link::ConfigFiles(
            Variable("XDG_CONFIG_HOME"), Variable("HOME"), Variable("XDG_CONFIG_DIRS"))) {
     std::ifstream stream(file, std::ios::binary);
-    if (!stream) continue;
+    if (!stream) {
+      if (errno == ENOENT || errno == ENOTDIR) continue;
+      std::fprintf(stderr, "console: cannot read %s: %s\n", file.c_str(), std::strerror(errno));
+      return std::nullopt;
+    }
     std::ostringstream text;
     text << stream.rdbuf();
     files.push_back({file, text.str()});
@@ -221,8 +227,10 @@ int main(int argc, char** argv) {
   if (auto* error = std::get_if<std::string>(&parsed)) return Usage(*error);
   if (const auto& given = std::get<console::Options>(parsed);
       !given.help && !given.version && (given.webConfig || (given.webUrl && !given.web))) {
+    auto files = ReadConfigFiles();
+    if (!files) return console::host::StatusCode(console::host::ExitStatus::Failed);
     auto configured = console::ConfiguredOptions(
-        ReadConfigFiles(), given.webUrl ? console::ConfigUse::Address : console::ConfigUse::Server);
+        *files, given.webUrl ? console::ConfigUse::Address : console::ConfigUse::Server);
     if (auto* error = std::get_if<std::string>(&configured)) {
       std::fprintf(stderr, "console: %s\n", error->c_str());
       return console::host::StatusCode(console::host::ExitStatus::BadUsage);

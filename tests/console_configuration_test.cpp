@@ -19,7 +19,6 @@ Options Configured(const std::vector<ConfigText>& files, std::vector<std::string
 
 TEST(ConsoleConfiguration, TheFileSetsWhatTheCommandLineDoesNot) {
   const std::vector<ConfigText> files = {
-      {kUser, std::nullopt},
       {kSystem,
        "# the class of 2026\n"
        "web = 192.168.1.20:8081\n"
@@ -83,7 +82,7 @@ TEST(ConsoleConfiguration, ABadLineIsOneLineNamingTheFileAndLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     for (ConfigUse use : {ConfigUse::Server, ConfigUse::Address}) {
-      auto configured = ConfiguredOptions({{kUser, std::nullopt}, {kSystem, c.text}}, use);
+      auto configured = ConfiguredOptions({{kSystem, c.text}}, use);
       ASSERT_EQ(configured.index(), 1u);
       EXPECT_EQ(std::get<1>(configured).rfind(std::string(kSystem) + " " + c.error, 0), 0u)
           << std::get<1>(configured);
