@@ -1,7 +1,8 @@
 """The web backend's figures: key to canvas, screen change to its announcement
 and page load to the first flask pixel in headless Chromium, bytes from connect
-to the menu (the screen's text apart too), and many idle runs
-at their first prompt (CPU, wake-ups, memory), each beside its goal.
+to the menu (the screen's text apart too), many idle runs
+at their first prompt (CPU, wake-ups, memory), and the page load during a
+flood of half-open connections, each beside its goal.
 
 usage: web.py BUILD_DIR LESSON_FOLDER [RUNS] [IDLE_RUNS]
 
@@ -25,6 +26,7 @@ sys.path.insert(0, E2E)
 from chromium import chromium
 
 IDLE_SECONDS = 10
+HELLO = 16
 START_TIMEOUT = 15
 
 # Installed before the page's own script: notes when each key went down and
@@ -75,8 +77,8 @@ def fail(message):
     raise RuntimeError(message)
 
 
-def start_server(console, folder, runs_parent, *options):
-    process = subprocess.Popen([console, "--web", "127.0.0.1:0", *options, "./launcher"],
+def start_server(console, folder, runs_parent, *options, wrapper=()):
+    process = subprocess.Popen([*wrapper, console, "--web", "127.0.0.1:0", *options, "./launcher"],
                                cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                env=dict(os.environ, TMPDIR=runs_parent), text=True)
     line = process.stdout.readline()
@@ -200,8 +202,8 @@ async def idle_runs(url, count):
     for _ in range(count):
         connection = await websockets.connect(base.replace("http://", "ws://") + "/run",
                                               origin=base, max_size=None)
-        # The page's first message asks for a new run.
-        await connection.send(bytes([16]))
+        # A run starts on the page's first message, its hello, here with no secret.
+        await connection.send(bytes([HELLO]))
         connections.append(connection)
     # Each run draws its title screen; then it waits at the prompt.
     drained = asyncio.gather(*(drain(connection) for connection in connections))
@@ -276,6 +278,32 @@ def idle_figures(console, folder, scratch, count):
         stop_server(server)
 
 
+FLOOD_CONNECTIONS = 5000
+FLOOD_TOKEN = "0123456789abcdef-bench"
+
+
+def flood_figures(console, folder, scratch, runs, wrapper=()):
+    """Page loads, s, while FLOOD_CONNECTIONS connections from the same address
+    each hold part of a request: the end-to-end flood test's client, its
+    browser started once half of them are held."""
+    loads = []
+    for _ in range(runs):
+        server, url = start_server(console, folder, tempfile.mkdtemp(dir=scratch),
+                                   "--token", FLOOD_TOKEN, wrapper=wrapper)
+        try:
+            flood = subprocess.run(["/usr/bin/python3", "-B", os.path.join(E2E, "web_flood.py"),
+                                    url, str(FLOOD_CONNECTIONS)],
+                                   cwd=scratch, capture_output=True, text=True, timeout=120)
+        finally:
+            stop_server(server)
+        found = re.search(r"page load during (\d+) half-open connections: ([0-9.]+) s",
+                          flood.stdout)
+        if flood.returncode != 0 or not found:
+            fail("the flood client failed: " + (flood.stdout + flood.stderr).strip())
+        loads.append(float(found[2]))
+    return loads
+
+
 def spread(values, unit=""):
     values = sorted(values)
     return "%.1f%s (%.1f–%.1f)" % (statistics.median(values), unit, values[0], values[-1])
@@ -327,6 +355,15 @@ def main():
                      "%.2f" % idle["wakeups_per_run"],
                      "server %.2f" % idle["server_wakeups"], "0"))
         rows.append(("memory per idle run, MB PSS", "%.2f" % idle["pss_mb"], "", "≤ 6"))
+        print(f"web runs: page loads during {FLOOD_CONNECTIONS} half-open connections",
+              file=sys.stderr, flush=True)
+        for label, wrapper in (("the server's default limits", ()),
+                               ("1 024 descriptors", ("prlimit", "--nofile=1024:1024", "--"))):
+            loads = flood_figures(console, folder, scratch, runs, wrapper)
+            rows.append((f"page load during {FLOOD_CONNECTIONS} half-open connections from "
+                         f"one address, {label}, s", "%.3f (%.3f–%.3f)" % (
+                             statistics.median(loads), min(loads), max(loads)),
+                         "max %.3f" % max(loads), "≤ 1"))
     print("| figure | median (min–max) | | goal |")
     print("|---|---|---|---|")
     for row in rows:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/backend_factory.h"
+#include "console/configuration.h"
 #include "console/headless/headless.h"
 #include "console/headless/script_director.h"
 #include "console/headless/script_file.h"
@@ -26,6 +27,7 @@
 #include "console/web/server.h"
 #include "console/web/server_folder.h"
 #include "console/web/url.h"
+#include "console_link/config_file.h"
 
 namespace {
 
@@ -38,6 +40,31 @@ void OpenClosedStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
     if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd)
       std::exit(1);
+}
+
+std::optional<std::string> Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// The lessons' configuration files, the user's first, with what each holds.
+// One that is there but cannot be read is said, not passed over: a service
+// would otherwise serve with the defaults.
+std::optional<std::vector<console::ConfigText>> ReadConfigFiles() {
+  std::vector<console::ConfigText> files;
+  for (const std::filesystem::path& file : console_link::ConfigFiles(
+           Variable("XDG_CONFIG_HOME"), Variable("HOME"), Variable("XDG_CONFIG_DIRS"))) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+      if (errno == ENOENT || errno == ENOTDIR) continue;
+      std::fprintf(stderr, "console: cannot read %s: %s\n", file.c_str(), std::strerror(errno));
+      return std::nullopt;
+    }
+    std::ostringstream text;
+    text << stream.rdbuf();
+    files.push_back({file, text.str()});
+  }
+  return files;
 }
 
 int Usage(const std::string& error) {
@@ -116,7 +143,8 @@ bool ChooseToken(const console::Options& options, std::optional<std::string>& to
   return true;
 }
 
-// Serves the lessons in the current folder to web browsers, each tab a run of its own.
+// Serves the lesson folder, the current one unless --shared names one, to web
+// browsers, each tab a run of its own.
 int RunWeb(const console::Options& options) {
   const std::string& program = options.program.front();
   if (program.find('/') != std::string::npos && ::access(program.c_str(), X_OK) != 0) {
@@ -125,12 +153,21 @@ int RunWeb(const console::Options& options) {
     return console::host::StatusCode(console::host::ExecFailureStatus(error));
   }
   std::error_code folderError, tempError;
-  std::filesystem::path lessons = std::filesystem::current_path(folderError);
+  std::filesystem::path here = std::filesystem::current_path(folderError);
   std::filesystem::path temp = std::filesystem::temp_directory_path(tempError);
   if (folderError || tempError) {
     std::fprintf(stderr, "console: %s\n",
                  (folderError ? folderError : tempError).message().c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
+  }
+  std::filesystem::path lessons = here;
+  if (options.shared) {
+    lessons = (here / *options.shared).lexically_normal();
+    if (!std::filesystem::is_directory(lessons, folderError)) {
+      std::fprintf(stderr, "console: the lesson folder %s is no folder%s%s\n", lessons.c_str(),
+                   folderError ? ": " : "", folderError ? folderError.message().c_str() : "");
+      return console::host::StatusCode(console::host::ExitStatus::Failed);
+    }
   }
   std::optional<std::string> token, tokenFile;
   if (!ChooseToken(options, token, tokenFile))
@@ -141,10 +178,10 @@ int RunWeb(const console::Options& options) {
     std::fprintf(stderr, "console: %s\n", why.c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
-  // Each run starts in a folder of its own, so a path is taken from the lesson
-  // folder here; a bare name is looked up in PATH as it is.
+  // Each run starts in a folder of its own, so a path is taken from the folder
+  // the server started in here; a bare name is looked up in PATH as it is.
   std::vector<std::string> command = options.program;
-  if (program.find('/') != std::string::npos) command.front() = (lessons / program).string();
+  if (program.find('/') != std::string::npos) command.front() = (here / program).string();
   auto confinement =
       console::web::ConfinementFor(console::web::LandlockVersion(), lessons, command.front());
   console::web::ServerOptions server{.address = *options.web,
@@ -185,9 +222,24 @@ int ShowWebUrl(const console::Options& options) {
 
 int main(int argc, char** argv) {
   OpenClosedStandardStreams();
-  auto parsed = console::ParseOptions(std::vector<std::string>(argv + 1, argv + argc),
-                                      std::getenv(console::kFormVariable));
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  auto parsed = console::ParseOptions(arguments, std::getenv(console::kFormVariable));
   if (auto* error = std::get_if<std::string>(&parsed)) return Usage(*error);
+  if (const auto& given = std::get<console::Options>(parsed);
+      !given.help && !given.version && (given.webConfig || (given.webUrl && !given.web))) {
+    auto files = ReadConfigFiles();
+    if (!files) return console::host::StatusCode(console::host::ExitStatus::Failed);
+    auto configured = console::ConfiguredOptions(
+        *files, given.webUrl ? console::ConfigUse::Address : console::ConfigUse::Server);
+    if (auto* error = std::get_if<std::string>(&configured)) {
+      std::fprintf(stderr, "console: %s\n", error->c_str());
+      return console::host::StatusCode(console::host::ExitStatus::BadUsage);
+    }
+    auto& words = std::get<std::vector<std::string>>(configured);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    parsed = console::ParseOptions(words, std::getenv(console::kFormVariable));
+    if (auto* error = std::get_if<std::string>(&parsed)) return Usage(*error);
+  }
   const auto& options = std::get<console::Options>(parsed);
   if (options.help) {
     std::fputs(console::kUsage, stdout);

@@ -53,9 +53,10 @@ const char* const kUsage =
     "               [--script FILE] [--date YYYY-MM-DD] [--ticks N]]\n"
     "               [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n"
     "       console --web [ADDRESS:]PORT [--token-file FILE | --token TOKEN]\n"
-    "               [--max-runs N] [--idle-minutes N] [--resume-minutes N]\n"
-    "               PROGRAM [ARGUMENTS...]\n"
-    "       console --web-url --web [ADDRESS:]PORT [--token-file FILE]\n"
+    "               [--shared FOLDER] [--max-runs N] [--idle-minutes N]\n"
+    "               [--resume-minutes N] PROGRAM [ARGUMENTS...]\n"
+    "       console --web-config [web options...] PROGRAM [ARGUMENTS...]\n"
+    "       console --web-url [--web [ADDRESS:]PORT] [--token-file FILE]\n"
     "Runs PROGRAM on the lessons' 320 x 200 four-colour screen.\n"
     "\n"
     "  --window              show the screen in a desktop window\n"
@@ -69,11 +70,15 @@ const char* const kUsage =
     "  --web [ADDRESS:]PORT  serve to web browsers (default address 127.0.0.1)\n"
     "  --token TOKEN         the secret every browser must show\n"
     "  --token-file FILE     read the token from FILE (default $CREDENTIALS_DIRECTORY/token)\n"
+    "  --shared FOLDER       the lesson folder to serve (default the current folder)\n"
     "  --max-runs N          the most web runs at once (default 64)\n"
     "  --idle-minutes N      end a web run after N idle minutes (default 30)\n"
     "  --resume-minutes N    keep a web run whose connection was lost N minutes (default 10)\n"
-    "  --web-url             print the URL of the server on --web, and its QR code,\n"
-    "                        with the token from FILE (default /etc/lessons/web-token)\n"
+    "  --web-config          take the web settings from lessons.conf, the options\n"
+    "                        overriding it (default address 0.0.0.0:8080)\n"
+    "  --web-url             print the URL of the server on --web (default lessons.conf's),\n"
+    "                        and its QR code, with the token from FILE\n"
+    "                        (default /etc/lessons/web-token)\n"
     "  -h, --help            show this help\n"
     "  --version             show the version\n"
     "\n"
@@ -129,6 +134,13 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
         return "--web needs [ADDRESS:]PORT, such as 8080 or 0.0.0.0:8080";
     } else if (argument == "--web-url") {
       options.webUrl = true;
+    } else if (argument == "--web-config") {
+      options.webConfig = true;
+    } else if (argument == "--shared") {
+      auto folder = value();
+      if (!folder || folder->empty()) return "--shared needs a folder";
+      options.shared = *folder;
+      webOnly = true;
     } else if (argument == "--token") {
       auto token = value();
       if (!token || !IsTokenText(*token))
@@ -198,17 +210,18 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
   if (formGiven &&
       (options.backend == BackendKind::Headless || options.backend == BackendKind::Window))
     return "--form goes with the terminal";
-  if (options.web && (!chosen.empty() || options.timeout))
+  if ((options.web || options.webConfig) && (!chosen.empty() || options.timeout))
     return "--web goes with no other display, nor --timeout";
-  if (webOnly && !options.web)
-    return "--token, --token-file, --max-runs, --idle-minutes and --resume-minutes go with --web";
+  if (webOnly && !options.web && !options.webConfig && !options.webUrl)
+    return "--token, --token-file, --shared, --max-runs, --idle-minutes and --resume-minutes go "
+           "with --web";
   if (options.token && options.tokenFile) return "--token and --token-file cannot go together";
   if (options.webUrl) {
-    if (!options.web || options.web->port == 0)
+    if (options.web && options.web->port == 0)
       return "--web-url needs --web with the server's port";
-    if (options.token || options.maxRuns != Options{}.maxRuns ||
-        options.idleLimit != Options{}.idleLimit || options.resumeLimit != Options{}.resumeLimit ||
-        !options.program.empty())
+    if (options.token || options.webConfig || options.shared ||
+        options.maxRuns != Options{}.maxRuns || options.idleLimit != Options{}.idleLimit ||
+        options.resumeLimit != Options{}.resumeLimit || !options.program.empty())
       return "--web-url goes with --web and --token-file only";
     return options;
   }

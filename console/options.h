@@ -24,6 +24,8 @@ struct Options {
   std::optional<std::string> token;
   std::optional<std::string> tokenFile;  // where the token is read from
   bool webUrl = false;                   // print the URL of the server on `web` and serve nothing
+  bool webConfig = false;                // serve as lessons.conf says, the options overriding it
+  std::optional<std::string> shared;     // the lesson folder served; else the current folder
   int maxRuns = 64;
   std::chrono::minutes idleLimit{30};
   std::chrono::milliseconds resumeLimit{std::chrono::minutes(10)};

@@ -5,13 +5,6 @@
 namespace lessons {
 namespace {
 
-constexpr const char* kConfigFile = "lessons/lessons.conf";
-constexpr const char* kSystemConfigFolder = "/etc/xdg";
-
-bool IsAbsolute(const std::optional<std::string>& folder) {
-  return folder && !folder->empty() && folder->front() == '/';
-}
-
 // Links in the student's folder point here, so the folder is made absolute
 // against where the command was started.
 std::filesystem::path Absolute(const std::string& folder) {
@@ -23,21 +16,8 @@ std::filesystem::path Absolute(const std::string& folder) {
 }  // namespace
 
 std::vector<std::filesystem::path> ConfigFiles(const Environment& environment) {
-  std::vector<std::filesystem::path> files;
-  if (IsAbsolute(environment.configHome)) {
-    files.push_back(std::filesystem::path(*environment.configHome) / kConfigFile);
-  } else if (IsAbsolute(environment.home)) {
-    files.push_back(std::filesystem::path(*environment.home) / ".config" / kConfigFile);
-  }
-  std::string folders = environment.configDirs.value_or("");
-  if (folders.empty()) folders = kSystemConfigFolder;
-  for (std::size_t start = 0; start <= folders.size();) {
-    const std::size_t end = std::min(folders.find(':', start), folders.size());
-    const std::optional<std::string> folder = folders.substr(start, end - start);
-    if (IsAbsolute(folder)) files.push_back(std::filesystem::path(*folder) / kConfigFile);
-    start = end + 1;
-  }
-  return files;
+  return console_link::ConfigFiles(environment.configHome, environment.home,
+                                   environment.configDirs);
 }
 
 console_link::Result<SharedFolder, std::string> ChooseSharedFolder(

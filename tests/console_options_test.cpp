@@ -48,6 +48,8 @@ TEST(ConsoleOptions, WebServer) {
   EXPECT_TRUE(url.webUrl);
   EXPECT_EQ(url.web->port, 8080);
   EXPECT_TRUE(url.program.empty());
+  auto configured = std::get<Options>(ParseOptions({"--web-url", "--token-file", "token"}));
+  EXPECT_FALSE(configured.web) << "the address is left to the configuration file";
 }
 
 TEST(ConsoleOptions, BadOptionsAreRejected) {
@@ -82,7 +84,11 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--web", "8080", "--token-file"},
       {"--web", "8080", "--token-file", "token", "--token", "0123456789abcdef", "prog"},
       {"--web", "8080"},
-      {"--web-url"},
+      {"--web-url", "--web-config"},
+      {"--web-url", "--shared", "/srv/lessons"},
+      {"--shared", "/srv/lessons", "prog"},
+      {"--web-config", "--headless", "prog"},
+      {"--web-config"},
       {"--web-url", "--web", "0"},
       {"--web-url", "--web", "8080", "prog"},
       {"--web-url", "--web", "8080", "--token", "0123456789abcdef"},

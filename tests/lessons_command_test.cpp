@@ -31,6 +31,7 @@ TEST(LessonsConfig, ParsesTheSharedFolderLine) {
       {"one line", "shared = /srv/lessons\n", "/srv/lessons", 0},
       {"no blanks, no newline", "shared=/srv/a b", "/srv/a b", 0},
       {"the last line wins", "shared = /a\nshared = /b\r\n", "/b", 0},
+      {"beside the web server's settings", "web = 8080\nshared = /srv\nmax-runs = 4\n", "/srv", 0},
       {"relative", "\nshared = lessons\n", std::nullopt, 2},
       {"unknown key", "folder = /srv\n", std::nullopt, 1},
       {"no equals sign", "# x\nshared /srv\n", std::nullopt, 2},

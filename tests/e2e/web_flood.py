@@ -5,6 +5,7 @@ address each send part of a request and hold it, while a real browser loads
 the page and plays.
 """
 import asyncio
+import resource
 import socket
 import sys
 import time
@@ -111,6 +112,10 @@ def load_and_play(results):
 
 
 async def main():
+    # The flood's own sockets need descriptors beyond the common soft limit of 1 024.
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft != resource.RLIM_INFINITY and soft < count + 256:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     refusals()
     held, done, results = [], asyncio.Event(), {}
     attack = asyncio.create_task(flood(held, done))

@@ -1,8 +1,9 @@
 # The class server's systemd unit, as installed: `systemd-analyze verify`
 # passes, `systemd-analyze security` rates its exposure 2.0 or lower, and the
-# unit's command line, given the token as a credential, serves the page to a
-# browser that shows it, and to none that does not; the log, which goes to
-# the journal, does not show the token.
+# unit's command line serves on the address, from the lesson folder and with
+# the limits of the system's lessons.conf; given the token as a credential,
+# it serves the page to a browser that shows it, and to none that does not;
+# the log, which goes to the journal, does not show the token.
 source "$E2E_LIB"
 
 root=$PWD/root
@@ -27,17 +28,28 @@ else
   echo "SKIP: systemd-analyze cannot run here, so the unit's verify and security checks are skipped"
 fi
 
-# The unit's command line, inside the installation, on a loopback port.
+# The unit's command line, inside the installation, with the settings of a
+# system configuration file: a loopback port, a shared lesson folder and limits.
 read -r -a command <<<"$(sed -n 's/^ExecStart=//p' "$unit")"
 folder=$(sed -n 's/^WorkingDirectory=//p' "$unit")
-[ "${command[1]}" = --web ] || fail "the unit's command is not a web server: ${command[*]}"
+[ "${command[1]}" = --web-config ] || fail "the unit's command does not serve as configured: ${command[*]}"
 command[0]=$root${command[0]}
-command[2]=127.0.0.1:0
-command[3]=$root${command[3]}
-mkdir credentials runtime
+command[2]=$root${command[2]}
+mkdir -p credentials runtime shared xdg/lessons home
+cp "$DEMO_MODULE" shared/TELSIR.KVX
+port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat >xdg/lessons/lessons.conf <<EOF_CONF
+# the class's server
+web = 127.0.0.1:$port
+shared = $PWD/shared
+max-runs = 3
+idle-minutes = 7
+resume-minutes = 0.5
+EOF_CONF
 printf '%s\n' 0123456789abcdef-credential >credentials/token
-(cd "$root$folder" && CREDENTIALS_DIRECTORY=$OLDPWD/credentials RUNTIME_DIRECTORY=$OLDPWD/runtime \
-  exec "${command[@]}") >server.out 2>server.err &
+(cd "$root$folder" && env -u XDG_CONFIG_HOME HOME="$OLDPWD/home" XDG_CONFIG_DIRS="$OLDPWD/xdg" \
+  CREDENTIALS_DIRECTORY="$OLDPWD/credentials" RUNTIME_DIRECTORY="$OLDPWD/runtime" \
+  "${command[@]}") >server.out 2>server.err &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
@@ -46,6 +58,9 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 base=${url%%\?*}
+[ "$base" = "http://127.0.0.1:$port/" ] || fail "the server is not on the configured port: $url"
+grep -q "serving $PWD/shared to at most 3 runs at once; a run ends after 7 idle minutes, or 0.5 minutes after" server.err ||
+  fail "the server does not take the configured lesson folder and limits: $(cat server.err)"
 grep -q "token=TOKEN with the token in $PWD/credentials/token" server.out ||
   fail "the log does not hide the token: $(cat server.out)"
 ! grep -q 0123456789abcdef-credential server.out server.err || fail "the token is in the log"
@@ -59,6 +74,27 @@ def status(url):
 base = sys.argv[1]
 assert status(base + "?token=0123456789abcdef-credential") == 200
 assert status(base) == 403
+EOF_PYTHON
+# A run's folder is made from the configured lesson folder.
+/usr/bin/python3 - "$base" "$PWD" <<'EOF_PYTHON' || fail "a run did not start from the shared folder"
+import asyncio, os, re, sys, websockets
+base, here = sys.argv[1:3]
+async def main():
+    url = base.replace("http", "ws") + "run?token=0123456789abcdef-credential"
+    async with websockets.connect(url, origin=base.rstrip("/"), max_size=None) as run:
+        await run.send(bytes([16]))
+        await asyncio.wait_for(run.recv(), 10)
+        for _ in range(100):
+            started = re.findall(r"run \d+ started in (\S+)", open(os.path.join(here, "server.err")).read())
+            if started:
+                break
+            await asyncio.sleep(0.1)
+        else:
+            sys.exit("FAIL: no run started: " + open(os.path.join(here, "server.err")).read())
+        link = os.readlink(os.path.join(started[0], "TELSIR.KVX"))
+        if link != os.path.join(here, "shared", "TELSIR.KVX"):
+            sys.exit("FAIL: the run's TELSIR.KVX leads to " + link)
+asyncio.run(main())
 EOF_PYTHON
 kill -INT "$server_pid"
 wait "$server_pid" || true

@@ -1,7 +1,7 @@
 # The URL as a QR code a phone can scan: the server started on a terminal
 # shows one under its URL, and none where its output is a log; the admin's
-# `console --web-url` prints a served address's URL with the token from its
-# file, and its code. Each code read back by zbarimg is the URL printed.
+# `console --web-url` prints a served address's URL, given or that of
+# lessons.conf, with the token from its file, and its code. Each code read back by zbarimg is the URL printed.
 source "$E2E_LIB"
 
 command -v zbarimg >/dev/null || fail "zbarimg (zbar-tools) is not installed"
@@ -15,6 +15,16 @@ printf '%s\n' 0123456789abcdef-in-a-file >token
 url=$(head -1 url.out)
 [ "$url" = "http://$(hostname):8080/?token=0123456789abcdef-in-a-file" ] ||
   fail "--web-url printed $url"
+[ "$(decode url.out)" = "$url" ] || fail "the code of --web-url reads $(decode url.out), not $url"
+
+# Without --web, the address and port of the system's lessons.conf.
+mkdir -p xdg/lessons config
+printf '# the class server\nweb = 0.0.0.0:8085\nmax-runs = 4\n' >xdg/lessons/lessons.conf
+XDG_CONFIG_HOME=$PWD/config XDG_CONFIG_DIRS=$PWD/xdg "$CONSOLE" --web-url --token-file token >url.out ||
+  fail "--web-url with the configuration file failed: $(cat url.out)"
+url=$(head -1 url.out)
+[ "$url" = "http://$(hostname):8085/?token=0123456789abcdef-in-a-file" ] ||
+  fail "--web-url printed $url, not the configured port's URL"
 [ "$(decode url.out)" = "$url" ] || fail "the code of --web-url reads $(decode url.out), not $url"
 
 status=0
