@@ -1,7 +1,7 @@
 # The way out of a terminal run: Ctrl+C pressed once reaches the program as
 # code 3; pressed twice within a second it ends the run with status 130, the
 # terminal restored, even behind a long paste the program has not yet taken.
-# A terminal too small for the screen says so too.
+# A terminal too small for the screen says so too, in lines that fit it.
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/terminal_tmux.sh"
 
@@ -34,8 +34,9 @@ expect_terminal_restored
 
 tmux_run kill-server
 rm -f status stty.after
-start_in_tmux 30 10
-wait_for "Please enlarge the terminal to" "Ctrl+C twice ends the run."
+# The notice is wrapped to a narrow terminal, the size it needs kept whole.
+start_in_tmux 24 10
+wait_for "Please enlarge the" "terminal to 40 x 25." "Ctrl+C twice ends the" "run."
 press C-c
 sleep 1.5
 press C-c
