@@ -330,7 +330,7 @@ void Terminal::Wait(std::span<const int> watch, host::Moment deadline, host::Inp
 
 }  // namespace
 
-host::BackendResult MakeTerminalBackend(FormChoice form) {
+host::BackendResult MakeTerminalBackend(FormChoice form, std::string_view command) {
   auto tty = Tty::Open();
   if (!tty)
     return std::string("no terminal: neither /dev/tty nor standard input and output is one (") +
@@ -338,8 +338,10 @@ host::BackendResult MakeTerminalBackend(FormChoice form) {
   const char* term = std::getenv("TERM");
   if (CursorAddressingOf(term ? term : "") == CursorAddressing::No)
     return std::string("this terminal (TERM=") + (term ? term : "") +
-           ") cannot place the cursor, so it cannot show the lessons' screen; "
-           "use a terminal that can, or 'console --headless'";
+           ") cannot place the cursor, so it cannot show the lessons' screen; " +
+           (command == kLessonsCommand
+                ? "start 'lessons' in a terminal that can, or from the desktop"
+                : "use a terminal that can, or 'console --headless'");
   Environment environment = EnvironmentFrom(term, std::getenv("COLORTERM"), std::getenv("TMUX"),
                                             std::getenv("STY"), LocaleIsUtf8(), form);
   return std::unique_ptr<host::Backend>(
