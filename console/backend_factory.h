@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "console/host/backend.h"
 #include "console/terminal/probe.h"
 
@@ -11,7 +13,9 @@ enum class BackendKind { Default, Headless, Terminal, Window };
 // display can be opened, else the terminal where standard output is one. A kind
 // asked for by name, and the default where neither can run, fail with the
 // reason. The headless run makes its own backend beside its script, so
-// `Headless` is never asked for here.
-host::BackendResult MakeBackend(BackendKind kind, terminal::FormChoice form);
+// `Headless` is never asked for here. A failure suggests what to do in the
+// words of `command`, the command the user started: "console", or "lessons".
+host::BackendResult MakeBackend(BackendKind kind, terminal::FormChoice form,
+                                std::string_view command);
 
 }  // namespace console

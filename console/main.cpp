@@ -21,6 +21,7 @@
 #include "console/host/host.h"
 #include "console/host/signals.h"
 #include "console/options.h"
+#include "console/terminal/terminal.h"
 #include "console/web/address.h"
 #include "console/web/qr_cells.h"
 #include "console/web/run_confinement.h"
@@ -256,7 +257,12 @@ int main(int argc, char** argv) {
     console::host::DieOfCaughtSignal();
     return status;
   }
-  auto backend = console::MakeBackend(options.backend, options.form);
+  // The lessons command starts the console under its own name.
+  const std::string_view command =
+      std::filesystem::path(argv[0]).filename() == console::kLessonsCommand
+          ? console::kLessonsCommand
+          : std::string_view("console");
+  auto backend = console::MakeBackend(options.backend, options.form, command);
   if (!backend) {
     std::fprintf(stderr, "console: %s\n", backend.error().c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);

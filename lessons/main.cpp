@@ -40,9 +40,11 @@ std::optional<std::string> ReadText(const std::filesystem::path& file) {
 
 // Replaces the command by the console running `program` with `arguments`,
 // after the console options given on the command line. Returns only on failure.
+// The console runs under this command's name, so that what it suggests on a
+// failure is in the words the student used.
 void StartUnderConsole(const std::filesystem::path& console, const lessons::Options& options,
                        std::vector<std::string> program) {
-  std::vector<char*> arguments{const_cast<char*>("console")};
+  std::vector<char*> arguments{const_cast<char*>("lessons")};
   for (const std::string& option : options.consoleOptions)
     arguments.push_back(const_cast<char*>(option.c_str()));
   for (std::string& word : program) arguments.push_back(word.data());

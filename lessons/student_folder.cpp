@@ -44,13 +44,6 @@ Result<void> Link(int folder, const std::filesystem::path& target, std::string_v
   return error;
 }
 
-void RemoveStaleLink(int folder, std::string_view name) {
-  struct stat entry {};
-  const std::string file(name);
-  if (::fstatat(folder, file.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode))
-    ::unlinkat(folder, file.c_str(), 0);
-}
-
 std::vector<std::string> NamedInOtherCase(const std::filesystem::path& shared,
                                           const std::vector<ModuleFile>& missing) {
   std::vector<std::string> found;
@@ -142,13 +135,10 @@ console_link::Result<Refreshed, std::string> RefreshStudentFolder(
   auto opened = OpenOwnFolder(student);
   if (!opened) return opened.error();
   refreshed.folder = *opened;
+  // A module missing from the shared folder is linked too: choosing it then
+  // says where it is missing from, and it starts once the folder holds it.
   for (const ModuleFile& module : kModuleFiles) {
-    const bool missing = std::any_of(refreshed.missing.begin(), refreshed.missing.end(),
-                                     [&](const ModuleFile& m) { return m.name == module.name; });
-    if (missing) {
-      RemoveStaleLink(refreshed.folder, module.name);
-    } else if (auto linked = Link(refreshed.folder, shared.folder / module.name, module.name);
-               !linked) {
+    if (auto linked = Link(refreshed.folder, shared.folder / module.name, module.name); !linked) {
       if (!FolderUnwritable(linked.error().number)) {
         refreshed.inTheWay.push_back({module, linked.error()});
         continue;

@@ -1,5 +1,6 @@
 // A stand-in lesson module: shows what a module finds when it starts, the
-// keys waiting for it and the lesson record, then ends at the next key.
+// keys waiting for it and the lesson record, then ends at the next key, as
+// its last line says.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr std::string_view kNoRecord = "(no lesson record)";
+constexpr std::string_view kHowToEnd = "Press a key to end the lesson.";
 constexpr char kCarriageReturn = '\r';
 
 // Takes every key already waiting, before anything is drawn.
@@ -28,11 +30,13 @@ std::string Code(char character) {
   return std::to_string(static_cast<unsigned char>(character));
 }
 
-// Printable characters as themselves, every other code as "[N]".
+// Printable characters as themselves, and the PC's accented letters and
+// signs from code 128 up as the font draws them; control codes as "[N]".
 std::string Readable(std::string_view bytes) {
   std::string text;
   for (const char character : bytes) {
-    if (character >= ' ' && character <= '~') {
+    const auto code = static_cast<unsigned char>(character);
+    if ((code >= ' ' && code <= '~') || code >= 128) {
       text += character;
     } else {
       text += "[" + Code(character) + "]";
@@ -76,6 +80,8 @@ int main(int, char** argv) {
   services::PrintLine(std::filesystem::path(argv[0]).filename().string());
   services::PrintLine(Readable(RecordLine()));
   services::PrintLine("Keys: " + ReadableKeys(keys));
+  services::PrintLine("");
+  services::PrintLine(kHowToEnd);
   AwaitKey();
   services::EndProgram();
 }

@@ -20,19 +20,22 @@ namespace {
 std::unique_ptr<Runtime> current;
 
 // A program started on its own replaces itself by the console, found beside
-// it or in the programs' folder of the installation it lies in, which starts
-// the program again with a link.
+// it, in the programs' folder of the installation it lies in, or else on the
+// PATH, where an installed console is for a module built outside the
+// installation; the console starts the program again with a link.
 [[noreturn]] void StartUnderConsole() {
   std::string program = console_link::OwnFile().string();
   const std::filesystem::path own = console_link::OwnFile().parent_path();
   const std::filesystem::path installed =
       (own / console_link::ProgramsFromParts()).lexically_normal();
-  for (const std::filesystem::path& console : {own / "console", installed / "console"}) {
-    char* argv[] = {const_cast<char*>("console"), program.data(), nullptr};
-    if (!program.empty() && ::access(console.c_str(), X_OK) == 0) ::execv(console.c_str(), argv);
+  char* argv[] = {const_cast<char*>("console"), program.data(), nullptr};
+  if (!program.empty()) {
+    for (const std::filesystem::path& console : {own / "console", installed / "console"})
+      if (::access(console.c_str(), X_OK) == 0) ::execv(console.c_str(), argv);
+    ::execvp("console", argv);
   }
   std::fprintf(stderr,
-               "cannot start the console: it is neither beside %s nor in %s; "
+               "cannot start the console: it is neither beside %s, nor in %s, nor on the PATH; "
                "start the program with: console %s\n",
                program.c_str(), installed.c_str(), program.c_str());
   std::exit(1);

@@ -1,9 +1,11 @@
 #include "services/system.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "services/errors/error_numbers.h"
@@ -26,6 +28,11 @@ void CheckFile(errors::ErrorNumber error, int fileNumber, Where where) {
     Run().Fail(error, where, errors::FailedStep::OutputFile, Run().files().NameOf(fileNumber));
 }
 
+// What stands at `name`, not following a link; false where nothing does.
+bool Entry(const std::string& name, struct stat& entry) {
+  return ::lstat(name.c_str(), &entry) == 0;
+}
+
 }  // namespace
 
 void StartProgram() {
@@ -34,7 +41,12 @@ void StartProgram() {
 
 void OpenForOutput(std::string_view name, int fileNumber, Where where) {
   errors::ErrorNumber error = Run().files().Open(std::string(name), fileNumber);
-  if (error) Run().Fail(error, where, errors::FailedStep::OutputFile, name);
+  if (!error) return;
+  struct stat entry {};
+  const bool notFile = error == errors::kAccessDenied && Entry(std::string(name), entry) &&
+                       !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode);
+  Run().Fail(error, where,
+             notFile ? errors::FailedStep::OutputNotFile : errors::FailedStep::OutputFile, name);
 }
 
 void WriteString(int fileNumber, std::string_view text, Where where) {
@@ -65,8 +77,15 @@ DateAndSeconds ReadClock() {
 
 void HandOver(std::string_view fileName, Where where) {
   std::string name(fileName);
-  if (errors::ErrorNumber error = files::CheckModule(name))
+  if (errors::ErrorNumber error = files::CheckModule(name)) {
+    // A link to a file that is not there: the folder linked from lacks it.
+    struct stat entry {};
+    std::error_code unread;
+    if (error == errors::kFileNotFound && Entry(name, entry) && S_ISLNK(entry.st_mode))
+      Run().Fail(error, where, errors::FailedStep::LinkedModule,
+                 std::filesystem::read_symlink(name, unread).string());
     Run().Fail(error, where, errors::FailedStep::Module, name);
+  }
   Run().files().CloseAll();
   std::fflush(nullptr);
   Run().ReturnUnreadKeys();

@@ -29,6 +29,8 @@ TEST(FailureSentence, EveryNumberOfAFileStepHasItsOwnSentence) {
         services::errors::kNoFileHandle, services::errors::kOutOfMemory,
         services::errors::kNotReady, services::errors::kMediaError,
         services::errors::kDeviceFailure, services::errors::kBadArgument}},
+      {FailedStep::LinkedModule, {services::errors::kFileNotFound}},
+      {FailedStep::OutputNotFile, {services::errors::kAccessDenied}},
   };
   for (const auto& [step, numbers] : cases) {
     std::set<std::string> seen;
@@ -45,7 +47,16 @@ TEST(FailureSentence, EveryNumberOfAFileStepHasItsOwnSentence) {
             "The lesson file MABRUNE.KVX is missing from this folder.");
   EXPECT_EQ(
       services::errors::FailureSentence(services::errors::kPathNotFound, FailedStep::Module, "X"),
-      "The lesson folder is gone: it was moved or deleted while the lesson ran.");
+      "The lesson folder is gone: it was moved or deleted after the lessons were started. "
+      "Start them again.");
+  EXPECT_EQ(services::errors::FailureSentence(services::errors::kFileNotFound,
+                                              FailedStep::LinkedModule, "/srv/lessons/TELSIR.KVX"),
+            "The lesson file /srv/lessons/TELSIR.KVX is missing: the shared lesson folder that "
+            "this folder links to does not hold it. Ask your teacher to put it there.");
+  EXPECT_EQ(services::errors::FailureSentence(services::errors::kAccessDenied,
+                                              FailedStep::OutputNotFile, "HAVRISK.DAT"),
+            "The file HAVRISK.DAT cannot be written: a folder, pipe or device of that name "
+            "stands in its place. Remove or rename it.");
 }
 
 TEST(FailureSentence, WithoutAFile) {

@@ -51,5 +51,26 @@ TEST(ConsoleClock, APauseMovesTheVirtualClockOnAcrossMidnightMonthsYearsAndLeapD
   }
 }
 
+TEST(ConsoleClock, TheRealClocksTicksRunFromMidnightToTheLastTickOfTheDay) {
+  struct Case {
+    const char* label;
+    double seconds;
+    std::uint32_t ticks;
+  };
+  const Case cases[] = {
+      {"midnight", 0.0, 0},
+      {"just short of the first tick", console_link::kTickSeconds * 0.999, 0},
+      {"the first tick", console_link::kTickSeconds * 1.001, 1},
+      {"an hour", 3600.0, 65543},
+      {"the last tick", kLastTick * console_link::kTickSeconds + 0.001, kLastTick},
+      {"just before midnight", 86399.999, kLastTick},
+      {"a leap second", 86400.5, kLastTick},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(TicksAt(c.seconds), c.ticks);
+  }
+}
+
 }  // namespace
 }  // namespace console::host

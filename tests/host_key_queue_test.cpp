@@ -63,6 +63,9 @@ TEST_F(KeyQueueTest, AKeyboardFillsThePipeAndTheQueueThenItsKeysAreDropped) {
   EXPECT_EQ(queue_->Room(), 0u);
   EXPECT_EQ(accepted, queue_->Waiting());
   EXPECT_GT(accepted, KeyQueue::kKeyboardQueue);
+  // Beyond the full pipe the queue holds exactly its capacity, not a key more or less.
+  EXPECT_EQ(held_.load(), KeyQueue::kKeyboardQueue);
+  EXPECT_EQ(KeyQueue::kKeyboardQueue, 4096u);
   // Taking keys makes room again, once a page of the pipe is free, and the
   // kept keys come out in order.
   auto first = Take(4096);

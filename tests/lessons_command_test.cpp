@@ -89,8 +89,9 @@ TEST(LessonsStudentFolder, FromTheDataHomeElseTheHome) {
   EXPECT_EQ(lessons::StudentFolder({}), std::nullopt);
 }
 
-// A refresh links what the shared folder holds, removes links to what it no
-// longer holds, and keeps the record and the student's other files.
+// A refresh links every module file to the shared folder, those it does not
+// hold too, so that choosing one says where it is missing from, and keeps the
+// record and the student's other files.
 TEST(LessonsStudentFolder, RefreshLinksWhatTheSharedFolderHolds) {
   TempFolder temp;
   const fs::path shared = temp.path() / "shared";
@@ -111,11 +112,13 @@ TEST(LessonsStudentFolder, RefreshLinksWhatTheSharedFolderHolds) {
   EXPECT_EQ(refreshed.wrongCase, std::vector<std::string>{"prandel.kvx"});
   EXPECT_EQ(fs::read_symlink(student / "ORVANDE.KVX"), shared / "ORVANDE.KVX");
   EXPECT_EQ(fs::read_symlink(student / "TELSIR.KVX"), shared / "TELSIR.KVX");
-  EXPECT_FALSE(fs::is_symlink(student / "MABRUNE.KVX"));
+  EXPECT_EQ(fs::read_symlink(student / "MABRUNE.KVX"), shared / "MABRUNE.KVX");
+  EXPECT_EQ(fs::read_symlink(student / "PRANDEL.KVX"), shared / "PRANDEL.KVX");
   EXPECT_FALSE(fs::exists(student / "PRANDEL.KVX"));
   std::ifstream record(student / "HAVRISK.DAT");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(record), {}), "record");
-  EXPECT_EQ(std::distance(fs::directory_iterator(student), fs::directory_iterator()), 3);
+  EXPECT_EQ(std::distance(fs::directory_iterator(student), fs::directory_iterator()),
+            1 + static_cast<std::ptrdiff_t>(console_link::kModuleFiles.size()));
 }
 
 TEST(LessonsStudentFolder, NoModuleFileOrNoFolderIsAnError) {

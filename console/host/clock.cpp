@@ -36,11 +36,6 @@ LocalNow ReadLocalTime() {
   return now;
 }
 
-std::uint32_t TicksAt(double seconds) {
-  auto ticks = static_cast<std::uint32_t>(seconds / console_link::kTickSeconds);
-  return ticks < console_link::kTicksPerDay ? ticks : console_link::kTicksPerDay - 1;
-}
-
 // A calendar date from 1980 to 9999.
 bool IsValidDate(Date date) {
   return date.year >= 1980 && date.year <= 9999 && date.month >= 1 && date.month <= 12 &&
@@ -55,6 +50,11 @@ Date NextDay(Date date) {
 }
 
 }  // namespace
+
+std::uint32_t TicksAt(double seconds) {
+  auto ticks = static_cast<std::uint32_t>(seconds / console_link::kTickSeconds);
+  return ticks < console_link::kTicksPerDay ? ticks : console_link::kTicksPerDay - 1;
+}
 
 DateAndTicks RealClock::Now() {
   LocalNow now = ReadLocalTime();

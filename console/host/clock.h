@@ -31,6 +31,10 @@ class Clock {
   virtual void Paused(std::uint32_t ticks) = 0;
 };
 
+// The tick count at `seconds` since local midnight. The last moments of a day,
+// where the tick length does not divide the day, stay on its last tick.
+std::uint32_t TicksAt(double seconds);
+
 // Local time, read from the system.
 class RealClock : public Clock {
  public:

@@ -32,6 +32,10 @@ using namespace terminal;
 constexpr std::uint8_t kCtrlC = 3;
 constexpr std::uint8_t kCtrlZ = 26;
 constexpr auto kQuitGestureTime = std::chrono::seconds(1);
+// Keys decoded and held for the host, some 32 MB: a long paste is read as it
+// comes, so the quit gesture typed after it is seen at once, and only past
+// this does the terminal hold back the rest.
+constexpr std::size_t kUnreadLimit = std::size_t{1} << 24;
 
 constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l";
 constexpr std::string_view kClear = "\x1b[0m\x1b[2J";
@@ -110,7 +114,7 @@ class Terminal final : public host::Backend {
   std::unique_ptr<Tty> tty_;
   Environment environment_;
   KeyDecoder keys_;
-  // Keys decoded but not yet taken by the host; while any wait, the tty is not read.
+  // Keys decoded but not yet taken by the host, at most about kUnreadLimit.
   std::deque<console_link::KeyRecord> unread_;
   bool interrupted_ = false;
   bool suspendAsked_ = false;  // Ctrl+Z, which the raw terminal passes as a key
@@ -291,9 +295,9 @@ void Terminal::Deliver(host::Input& input) {
 
 void Terminal::Wait(std::span<const int> watch, host::Moment deadline, host::Input& input) {
   Deliver(input);
-  // Keys the host has no room for stay in the terminal, which holds back the
-  // rest of a paste until the program has taken enough.
-  bool readTty = graphics_ && unread_.empty() && input.keys.size() < input.room;
+  // Keys the host has no room for wait here, and the tty is read on, so that
+  // Ctrl+C twice is seen ahead of a long paste.
+  bool readTty = graphics_ && unread_.size() < kUnreadLimit;
 
   std::vector<pollfd> fds;
   for (int fd : watch) fds.push_back({fd, POLLIN, 0});
@@ -326,7 +330,7 @@ void Terminal::Wait(std::span<const int> watch, host::Moment deadline, host::Inp
 
 }  // namespace
 
-host::BackendResult MakeTerminalBackend(FormChoice form) {
+host::BackendResult MakeTerminalBackend(FormChoice form, std::string_view command) {
   auto tty = Tty::Open();
   if (!tty)
     return std::string("no terminal: neither /dev/tty nor standard input and output is one (") +
@@ -334,8 +338,10 @@ host::BackendResult MakeTerminalBackend(FormChoice form) {
   const char* term = std::getenv("TERM");
   if (CursorAddressingOf(term ? term : "") == CursorAddressing::No)
     return std::string("this terminal (TERM=") + (term ? term : "") +
-           ") cannot place the cursor, so it cannot show the lessons' screen; "
-           "use a terminal that can, or 'console --headless'";
+           ") cannot place the cursor, so it cannot show the lessons' screen; " +
+           (command == kLessonsCommand
+                ? "start 'lessons' in a terminal that can, or from the desktop"
+                : "use a terminal that can, or 'console --headless'");
   Environment environment = EnvironmentFrom(term, std::getenv("COLORTERM"), std::getenv("TMUX"),
                                             std::getenv("STY"), LocaleIsUtf8(), form);
   return std::unique_ptr<host::Backend>(

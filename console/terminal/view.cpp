@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "console/common/png.h"
+#include "console/common/wrap.h"
 #include "console/terminal/cell_picture.h"
 #include "console/terminal/cell_writer.h"
 #include "console/terminal/image.h"
@@ -14,12 +16,23 @@
 namespace console::terminal {
 namespace {
 
-// Lines short enough for a terminal of 40 columns.
-std::string EnlargeNotice(WindowSize needed) {
-  return "Please enlarge the terminal to " + std::to_string(needed.columns) + " x " +
-         std::to_string(needed.rows) + ".";
-}
+constexpr std::string_view kEnlargeNotice = "Please enlarge the terminal to";
 constexpr std::string_view kQuitNotice = "Ctrl+C twice ends the run.";
+
+// The notice in lines of at most `width` columns, the size needed kept whole
+// on one line, so that no terminal loses it.
+std::vector<std::string> NoticeLines(WindowSize needed, std::size_t width) {
+  std::vector<std::string> lines = console::common::WrapWords(kEnlargeNotice, width);
+  const std::string size =
+      std::to_string(needed.columns) + " x " + std::to_string(needed.rows) + ".";
+  if (!lines.empty() && lines.back().size() + 1 + size.size() <= width)
+    lines.back() += " " + size;
+  else
+    lines.push_back(size.substr(0, width));
+  for (std::string& line : console::common::WrapWords(kQuitNotice, width))
+    lines.push_back(std::move(line));
+  return lines;
+}
 
 std::string CursorTo(int column, int row) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -141,9 +154,12 @@ class NoticeView : public View {
   std::string Draw(const console_link::Pixels&) override {
     if (shown_) return {};
     shown_ = true;
-    std::size_t width = static_cast<std::size_t>(std::max(columns_, 0));
-    return CursorTo(0, 0) + EnlargeNotice(needed_).substr(0, width) + CursorTo(0, 1) +
-           std::string(kQuitNotice.substr(0, width));
+    std::string out;
+    int row = 0;
+    for (const std::string& line :
+         NoticeLines(needed_, static_cast<std::size_t>(std::max(columns_, 1))))
+      out += CursorTo(0, row++) + line;
+    return out;
   }
 
  private:

@@ -11,7 +11,8 @@ std::string ModuleSentence(ErrorNumber error, const std::string& file) {
     case kFileNotFound.number():
       return lesson + " is missing from this folder.";
     case kPathNotFound.number():
-      return "The lesson folder is gone: it was moved or deleted while the lesson ran.";
+      return "The lesson folder is gone: it was moved or deleted after the lessons were "
+             "started. Start them again.";
     case kAccessDenied.number():
       return lesson +
              " cannot be started: it is not marked as a program that may run, "
@@ -72,8 +73,16 @@ std::string FailureSentence(ErrorNumber error, FailedStep step, std::string_view
   switch (step) {
     case FailedStep::Module:
       return ModuleSentence(error, name);
+    case FailedStep::LinkedModule:
+      return "The lesson file " + name +
+             " is missing: the shared lesson folder that this folder links to does not hold "
+             "it. Ask your teacher to put it there.";
     case FailedStep::OutputFile:
       return OutputFileSentence(error, name);
+    case FailedStep::OutputNotFile:
+      return "The file " + name +
+             " cannot be written: a folder, pipe or device of that name stands in its "
+             "place. Remove or rename it.";
     case FailedStep::GraphicsMode:
       return "This display cannot show the lesson's graphics.";
     case FailedStep::Operation:

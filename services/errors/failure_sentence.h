@@ -11,12 +11,15 @@ namespace services::errors {
 
 // What the failing operation was doing.
 enum class FailedStep {
-  Operation,     // a screen, clock or file operation given something it cannot use
-  GraphicsMode,  // switching the console to the graphics mode
-  Module,        // handing over to a module program file
-  OutputFile,    // creating, writing or closing an output file
+  Operation,      // a screen, clock or file operation given something it cannot use
+  GraphicsMode,   // switching the console to the graphics mode
+  Module,         // handing over to a module program file
+  LinkedModule,   // handing over to a module file that links to one that is not there
+  OutputFile,     // creating, writing or closing an output file
+  OutputNotFile,  // creating an output file where a folder, pipe or device stands
 };
 
+// For LinkedModule, `file` is the file the link points to.
 std::string FailureSentence(ErrorNumber error, FailedStep step, std::string_view file = {});
 
 }  // namespace services::errors

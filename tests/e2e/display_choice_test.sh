@@ -26,6 +26,13 @@ expect_one_line 1 "there is no terminal and no graphical display to show the les
   env -u DISPLAY -u WAYLAND_DISPLAY "$CONSOLE" ./launcher
 grep -qF "console --terminal" console.err && grep -qF -- "--headless" console.err ||
   fail "no way out suggested: $(cat console.err)"
+# Started by the lessons command, the way out is in its words.
+mkdir shared
+for name in "${ALL_MODULES[@]}"; do cp "$DEMO_MODULE" "shared/$name"; done
+expect_one_line 1 "there is no terminal and no graphical display to show the lessons on" \
+  env -u DISPLAY -u WAYLAND_DISPLAY HOME="$PWD/home" "$LESSONS" --shared shared
+grep -qF "start 'lessons' in a terminal" console.err && ! grep -qF "console --" console.err ||
+  fail "the way out is not in the lessons command's words: $(cat console.err)"
 expect_one_line 1 "cannot open the graphical display :97" \
   env -u WAYLAND_DISPLAY DISPLAY=:97 "$CONSOLE" --window ./launcher
 for driver in dummy offscreen; do

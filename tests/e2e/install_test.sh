@@ -2,8 +2,9 @@
 # and source trees out of reach: the lessons command chooses a lesson headless,
 # the launcher on its own finds its console, only the module writer's headers
 # are installed, the example module of the module writer's guide builds against
-# it with pkg-config and with CMake, and a window wanted without the window
-# module is said in one line.
+# it with pkg-config and with CMake and on its own starts the installed console
+# from the PATH, and a window wanted without the window module is said in one
+# line.
 source "$E2E_LIB"
 
 cmake --install "$BUILD_DIR" --prefix "$PWD/first" >/dev/null
@@ -40,6 +41,8 @@ status cmake -S . -B hello-build -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_FLAGS="$MODULE_FLAGS" >cmake.status
 status cmake --build hello-build >>cmake.status
 status "$prefix/bin/console" --headless --script hello.script --timeout 30 ./HELLO >hello.status
+env -u DISPLAY -u WAYLAND_DISPLAY PATH="$prefix/bin:$PATH" ./HELLO </dev/null >/dev/null \
+  2>hello-alone.err
 rm "$prefix/libexec/lessons/console-window.so"
 DISPLAY=:0 "$prefix/bin/console" --timeout 10 "$prefix/libexec/lessons/launcher" </dev/null \
   >/dev/null 2>nowindow.err
@@ -62,6 +65,8 @@ expect_line module.text 2 "${record:0:40}"
 [ "$(head -c ${#record} home/.local/share/lessons/HAVRISK.DAT)" == "$record" ] ||
   fail "the student's folder holds no record of the lesson"
 grep -q "cannot start the console" alone.err && fail "the launcher did not find its console"
+grep -q "there is no terminal and no graphical display" hello-alone.err ||
+  fail "the example on its own did not start the installed console: $(cat hello-alone.err)"
 [ "$(cat pkgconfig.status)" == 0 ] || fail "the example does not build with pkg-config: $(cat steps.err)"
 [ "$(cat cmake.status)" == "0
 0" ] || fail "the example does not build with CMake: $(cat steps.err)"

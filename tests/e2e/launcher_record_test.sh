@@ -96,3 +96,19 @@ make_lesson_folder TELSIR.KVX
 run_headless script --date 9999-12-31 --ticks 1573039
 expect_status 0
 grep -q '^"JOHNSMITH","12-31-9999","Osmosis",86399\.' HAVRISK.DAT || fail "record $(cat HAVRISK.DAT)"
+cd ..
+
+# A pipe named HAVRISK.DAT is refused with error 75, and the sentence says what
+# stands in the record's place instead of a read-only file or a full folder.
+mkdir pipe && cd pipe
+make_lesson_folder TELSIR.KVX
+mkfifo HAVRISK.DAT
+{
+  to_menu
+  printf 'type "B"\nwait input\ntype "JOHNSMITH\\r"\nwait end\n'
+} >script
+run_headless script
+expect_status 75
+[ "$(tail -1 console.err)" == "The file HAVRISK.DAT cannot be written: a folder, pipe or device of that name stands in its place. Remove or rename it." ] ||
+  fail "the pipe's sentence: $(cat console.err)"
+[ -p HAVRISK.DAT ] || fail "the pipe was replaced"

@@ -67,3 +67,19 @@ for name in ORVANDE TELSIR MABRUNE SOLVARIN QUESTRAL PRANDEL WODRINE; do
 done
 [[ $(sed -n 25p notice.text) == "Press a key to close."* ]] ||
   fail "the bottom row is not the closing sentence: $(cat notice.text)"
+
+# A lesson the shared folder lacks: the student's folder links it all the same,
+# and choosing it says it is missing from the shared folder, not from the
+# student's own.
+mkdir partial
+cp "$DEMO_MODULE" partial/TELSIR.KVX
+{
+  to_menu
+  printf 'type "C"\nwait input\ntype "ANNALINDQVIST\\r"\nwait end\n'
+} >partial.script
+start_lessons anna partial.script --shared partial
+expect_status 53
+grep -qF "the shared lesson folder $PWD/partial has no" console.err ||
+  fail "no warning of the missing modules: $(cat console.err)"
+[ "$(tail -1 console.err)" == "The lesson file $PWD/partial/MABRUNE.KVX is missing: the shared lesson folder that this folder links to does not hold it. Ask your teacher to put it there." ] ||
+  fail "the missing module's sentence: $(cat console.err)"

@@ -1,6 +1,7 @@
 # A lesson chosen in a terminal: the typed name reaches the lesson record in
-# code page 437, keys typed ahead reach the lesson module as PC keys, and the
-# terminal is restored when the module ends.
+# code page 437 and back on the module's screen as its letters, keys typed
+# ahead reach the lesson module as PC keys, and the terminal is restored when
+# the module ends.
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/terminal_tmux.sh"
 
@@ -14,8 +15,10 @@ wait_for "What is your name ? José Müller"
 # Typed ahead in one go with Enter, so they wait for the module.
 press Enter Up F1 End F12 M-x C-a Tab BSpace ü
 wait_for "ORVANDE.KVX" "Keys:"
-# The module's line wraps at 40 columns.
-wait_for "Keys: [0,72][0,59][0,79][0,134][0,45][1]" "[9][8][129]"
+# The module's line wraps at 40 columns; the name in the record is drawn in
+# the PC's letters, and the last line says how to go on.
+wait_for "Keys: [0,72][0,59][0,79][0,134][0,45][1]" "[9][8]ü"
+wait_for '"JOSÉ MÜLLER",' "Press a key to end the lesson."
 
 printf '"JOS\x90 M\x9aLLER",' >expected_name
 head -c "$(stat -c %s expected_name)" HAVRISK.DAT >actual_name

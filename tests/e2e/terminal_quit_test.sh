@@ -1,6 +1,7 @@
 # The way out of a terminal run: Ctrl+C pressed once reaches the program as
 # code 3; pressed twice within a second it ends the run with status 130, the
-# terminal restored. A terminal too small for the screen says so too.
+# terminal restored, even behind a long paste the program has not yet taken.
+# A terminal too small for the screen says so too, in lines that fit it.
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/terminal_tmux.sh"
 
@@ -17,10 +18,25 @@ press C-c C-c
 expect_terminal_restored
 [ "$(cat status)" == 130 ] || fail "exit status $(cat status); stderr: $(cat console.err)"
 
+# A launcher stopped by a signal takes none of a paste: the quit gesture typed
+# after it must still end the run.
 tmux_run kill-server
 rm -f status stty.after
-start_in_tmux 30 10
-wait_for "Please enlarge the terminal to" "Ctrl+C twice ends the run."
+start_in_tmux 80 25
+wait_for "Press S-Bar"
+kill -STOP "$(child_of "$(child_of "$(cat shell.pid)" console)" launcher)"
+python3 -c 'import sys; sys.stdout.write("x" * 300000)' >paste.txt
+tmux_run load-buffer paste.txt
+tmux_run paste-buffer -r -t lesson
+press C-c C-c
+expect_terminal_restored
+[ "$(cat status)" == 130 ] || fail "after a paste: exit status $(cat status); stderr: $(cat console.err)"
+
+tmux_run kill-server
+rm -f status stty.after
+# The notice is wrapped to a narrow terminal, the size it needs kept whole.
+start_in_tmux 24 10
+wait_for "Please enlarge the" "terminal to 40 x 25." "Ctrl+C twice ends the" "run."
 press C-c
 sleep 1.5
 press C-c
