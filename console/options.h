@@ -25,7 +25,7 @@ struct Options {
   std::optional<std::string> tokenFile;  // where the token is read from
   bool webUrl = false;                   // print the URL of the server on `web` and serve nothing
   int maxRuns = 64;
-  std::chrono::minutes idleLimit{30};
+  std::chrono::milliseconds idleLimit{std::chrono::minutes(30)};
   std::chrono::milliseconds resumeLimit{std::chrono::minutes(10)};
   bool help = false;
   bool version = false;
