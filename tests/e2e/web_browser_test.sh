@@ -1,10 +1,11 @@
 # The web backend in a real browser: headless Chromium driven through
 # chromium-driver. The canvas shows the headless console's pictures to the
 # pixel; real key events choose a lesson and reach the module, with the
-# record right in the run's own folder; two tabs each get their own run and
-# record; closing a tab ends its run and removes its folder; a run that ends
-# shows its sentence and "Start again"; keys with and without characters,
-# accented letters among them, reach the program as the headless script types them.
+# record right in the run's own folder; three tabs at once each get their own
+# run and record; closing a tab ends its run and removes its folder; a run that
+# ends shows its sentence and "Start again", which starts a new run; keys with
+# and without characters, accented letters among them, reach the program as the
+# headless script types them.
 source "$E2E_LIB"
 
 for tool in chromium chromedriver /usr/bin/python3; do
