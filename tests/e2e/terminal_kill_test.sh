@@ -164,32 +164,12 @@ cases=(
   "module console VTALRM"
 )
 # Each case runs in its own folder and tmux server, all at once, to keep the test short.
-pids=()
-for index in "${!cases[@]}"; do
-  (
-    mkdir "case$index" && cd "case$index"
-    # shellcheck disable=SC2086
-    kill_at ${cases[$index]}
-  ) >"case$index.log" 2>&1 &
-  pids+=($!)
+for case in "${cases[@]}"; do
+  # shellcheck disable=SC2086
+  start_part "$case" kill_at $case
 done
-for other in kill_outright_at closed_streams unknown_sequences held_output; do
-  index=${#cases[@]}
-  (mkdir "case$index" && cd "case$index" && if [ $other == kill_outright_at ]; then
-    kill_outright_at module
-  else
-    $other
-  fi) >"case$index.log" 2>&1 &
-  pids+=($!)
-  cases+=("$other")
+start_part "kill_outright_at module" kill_outright_at module
+for other in closed_streams unknown_sequences held_output; do
+  start_part "$other" "$other"
 done
-
-failed=0
-for index in "${!pids[@]}"; do
-  if ! wait "${pids[$index]}"; then
-    echo "case '${cases[$index]}' failed:" >&2
-    grep -v '^$' "case$index.log" >&2 || true
-    failed=1
-  fi
-done
-[ "$failed" == 0 ] || fail "some kills left the terminal or a process behind"
+await_parts "some kills left the terminal or a process behind"

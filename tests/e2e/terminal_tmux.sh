@@ -96,24 +96,6 @@ wait_for_keys() {
   done
 }
 
-# use_key_echo [NEXT]: the runs start the key echo (tests/key_echo.cpp) instead
-# of the launcher, which hands over to NEXT at Enter, or ends where none is given.
-use_key_echo() {
-  cp "$KEY_ECHO" ./key-echo
-  tmux_program="./key-echo ${1:-}"
-}
-
-# wait_for_keys FILE: until the key echo has taken the keys FILE holds, in order,
-# and no others, for at most 20 seconds.
-wait_for_keys() {
-  local deadline=$((SECONDS + 20))
-  until cmp -s keys.txt "$1"; do
-    [ "$SECONDS" -lt "$deadline" ] ||
-      fail "the program took $(od -c keys.txt | head -5), expected $(od -c "$1" | head -5)"
-    sleep 0.1
-  done
-}
-
 # From the title screen through both introduction pages to the menu.
 walk_to_menu() {
   wait_for "Press S-Bar" "Tessavon"

@@ -19,15 +19,9 @@ make_lesson_folder TELSIR.KVX
   snapshots_to_name
   cat <<'EOF_SCRIPT'
 type "johnsmith\r"
-wait start
-wait input
-snapshot module.pixels
-key Enter
-wait end
 EOF_SCRIPT
-} >script
-run_headless script
-expect_status 0
+  module_end module.pixels
+} | run_walk 0
 # The name's keys, as the window test types them: ë, Up, Ctrl+B, Alt+Q, ü,
 # Backspace and Left (both rub out), F1, é; for lesson A, whose module is missing.
 {
@@ -38,9 +32,7 @@ expect_status 0
 wait input
 snapshot typed.pixels
 EOF_SCRIPT
-} >script
-run_headless script
-expect_status 3
+} | run_walk 3
 cd ..
 
 make_lesson_folder TELSIR.KVX

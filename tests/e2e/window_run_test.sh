@@ -146,15 +146,9 @@ make_lesson_folder TELSIR.KVX
 wait input
 snapshot typed.pixels
 type "\r"
-wait start
-wait input
-snapshot module.pixels
-key Enter
-wait end
 EOF_SCRIPT
-} >script
-run_headless script
-expect_status 0
+  module_end module.pixels
+} | run_walk 0
 cd ..
 
 # The launcher's screens and the keys from the keyboard.
@@ -233,23 +227,12 @@ alt_f4() {
 
 # Each part runs on a virtual X server of its own, in a folder of its own, all
 # at once, to keep the test short: most of it is the launcher's own pauses.
-parts=(walk_and_type resize_and_close alt_f4)
-pids=()
-for part in "${parts[@]}"; do
-  (
-    mkdir "$part" && cd "$part"
-    make_lesson_folder TELSIR.KVX
-    start_xvfb
-    "$part"
-  ) >"$part.log" 2>&1 &
-  pids+=($!)
+window_part() {
+  make_lesson_folder TELSIR.KVX
+  start_xvfb
+  "$1"
+}
+for part in walk_and_type resize_and_close alt_f4; do
+  start_part "$part" window_part "$part"
 done
-failed=0
-for index in "${!parts[@]}"; do
-  if ! wait "${pids[$index]}"; then
-    echo "part ${parts[$index]} failed:" >&2
-    grep -v '^$' "${parts[$index]}.log" >&2 || true
-    failed=1
-  fi
-done
-[ "$failed" == 0 ] || fail "some parts of the window test failed"
+await_parts "some parts of the window test failed"
