@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 #include "console_link/protocol.h"
 
@@ -159,10 +160,10 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
       webOnly = true;
     } else if (argument == "--idle-minutes") {
       auto minutes = value();
-      int count = 0;
-      if (!minutes || !ParseNumber(*minutes, count) || count < 1 || count > kLongestIdleMinutes)
-        return "--idle-minutes needs a whole number of minutes from 1 to 525600 (a year)";
-      options.idleLimit = std::chrono::minutes(count);
+      double count = 0;
+      if (!minutes || !ParseMinutes(*minutes, count) || count < 0.0001)
+        return "--idle-minutes needs a number of minutes from 0.0001 to 525600 (a year)";
+      options.idleLimit = std::chrono::milliseconds(std::llround(count * 60000));
       webOnly = true;
     } else if (argument == "--resume-minutes") {
       auto minutes = value();

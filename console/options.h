@@ -27,7 +27,7 @@ struct Options {
   bool webConfig = false;                // serve as lessons.conf says, the options overriding it
   std::optional<std::string> shared;     // the lesson folder served; else the current folder
   int maxRuns = 64;
-  std::chrono::minutes idleLimit{30};
+  std::chrono::milliseconds idleLimit{std::chrono::minutes(30)};
   std::chrono::milliseconds resumeLimit{std::chrono::minutes(10)};
   bool help = false;
   bool version = false;

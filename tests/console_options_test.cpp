@@ -52,6 +52,18 @@ TEST(ConsoleOptions, WebServer) {
   EXPECT_FALSE(configured.web) << "the address is left to the configuration file";
 }
 
+TEST(ConsoleOptions, IdleMinutesTakeDecimals) {
+  using namespace std::chrono_literals;
+  const std::pair<const char*, std::chrono::milliseconds> cases[] = {
+      {"0.05", 3s}, {"1.5", 90s}, {"0.0001", 6ms}, {"007", 7min}, {"525599.9999", 525600min - 6ms},
+  };
+  for (const auto& [text, limit] : cases)
+    EXPECT_EQ(std::get<Options>(ParseOptions({"--web", "8080", "--idle-minutes", text, "prog"}))
+                  .idleLimit,
+              limit)
+        << text;
+}
+
 TEST(ConsoleOptions, BadOptionsAreRejected) {
   const std::vector<std::string> bad[] = {
       {"--headless"},
@@ -79,6 +91,13 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--web", "8080", "--idle-minutes", "0", "prog"},
       {"--web", "8080", "--idle-minutes", "525601", "prog"},
       {"--web", "8080", "--idle-minutes", "200000000", "prog"},
+      {"--web", "8080", "--idle-minutes", "0.0", "prog"},
+      {"--web", "8080", "--idle-minutes", "0.00001", "prog"},
+      {"--web", "8080", "--idle-minutes", "525600.0001", "prog"},
+      {"--web", "8080", "--idle-minutes", "1,5", "prog"},
+      {"--web", "8080", "--idle-minutes", "-1", "prog"},
+      {"--web", "8080", "--idle-minutes", "1e1", "prog"},
+      {"--web", "8080", "--idle-minutes", "inf", "prog"},
       {"--max-runs", "3", "prog"},
       {"--token-file", "token", "prog"},
       {"--web", "8080", "--token-file"},

@@ -41,5 +41,22 @@ TEST(WebEndMessage, SaysWhyTheRunEnded) {
         << c.label;
 }
 
+TEST(WebEndMessage, TheIdleSentenceNamesTheLimitAsItWasGiven) {
+  using namespace std::chrono_literals;
+  const std::pair<std::chrono::milliseconds, const char*> cases[] = {
+      {1min, "1 minute"},
+      {30min, "30 minutes"},
+      {3s, "0.05 minutes"},
+      {90s, "1.5 minutes"},
+      {6ms, "0.0001 minutes"},
+      {60006ms, "1.0001 minutes"},
+      {525600min, "525600 minutes"},
+  };
+  for (const auto& [limit, words] : cases)
+    EXPECT_EQ(EndSentence(EndReason::Idle, 0, limit, ""),
+              std::string("The lesson was closed because no key was pressed for ") + words + ".")
+        << words;
+}
+
 }  // namespace
 }  // namespace console::web

@@ -3,8 +3,25 @@
 #include "console/host/exit_status.h"
 
 namespace console::web {
+namespace {
 
-std::string EndSentence(EndReason reason, int status, std::chrono::minutes idleLimit,
+// The limit in minutes as --idle-minutes takes it, to four decimals: "1", "30", "0.05".
+std::string MinutesText(std::chrono::milliseconds limit) {
+  constexpr long long kPartsPerMinute = 10000;
+  const long long parts = (limit.count() * kPartsPerMinute + 30000) / 60000;
+  std::string text = std::to_string(parts / kPartsPerMinute);
+  if (parts % kPartsPerMinute != 0) {
+    // Past a leading 1, the decimals with the zeros in front that they need.
+    std::string decimals = std::to_string(kPartsPerMinute + parts % kPartsPerMinute).substr(1);
+    decimals.erase(decimals.find_last_not_of('0') + 1);
+    text += "." + decimals;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string EndSentence(EndReason reason, int status, std::chrono::milliseconds idleLimit,
                         std::string_view failure) {
   switch (reason) {
     case EndReason::ProgramEnded:
@@ -14,9 +31,8 @@ std::string EndSentence(EndReason reason, int status, std::chrono::minutes idleL
         return "The lesson program stopped unexpectedly (status " + std::to_string(status) + ").";
       return "The lesson stopped with error " + std::to_string(status) + ".";
     case EndReason::Idle:
-      return "The lesson was closed because no key was pressed for " +
-             std::to_string(idleLimit.count()) +
-             (idleLimit.count() == 1 ? " minute." : " minutes.");
+      return "The lesson was closed because no key was pressed for " + MinutesText(idleLimit) +
+             (idleLimit == std::chrono::minutes(1) ? " minute." : " minutes.");
     case EndReason::ServerFull:
       return "The lesson server is full. Please try again in a few minutes.";
     case EndReason::ServerStopping:

@@ -21,7 +21,7 @@ enum class EndReason {
 std::string EndLogLine(EndReason reason, int status);
 
 // `failure` is the program's own sentence about its failure, where it gave one.
-std::string EndSentence(EndReason reason, int status, std::chrono::minutes idleLimit,
+std::string EndSentence(EndReason reason, int status, std::chrono::milliseconds idleLimit,
                         std::string_view failure);
 
 }  // namespace console::web

@@ -20,7 +20,7 @@ struct ServerOptions {
   // journal, gets the URL without it.
   std::optional<std::string> tokenFile;
   int maxRuns = 64;
-  std::chrono::minutes idleLimit{30};
+  std::chrono::milliseconds idleLimit{std::chrono::minutes(30)};
   // How long a run whose connection was lost waits for its page to come back.
   std::chrono::milliseconds resumeLimit{std::chrono::minutes(10)};
   std::vector<std::string> program;  // the program file and its arguments

@@ -120,6 +120,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void End(EndReason reason, int status, std::string_view failure) {
+    TakeWaiting();
     session_.reset();
     latest_ = nullptr;
     latestText_ = nullptr;
@@ -160,6 +161,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
     for (auto waiting = out_.begin() + (writing_ ? 1 : 0); waiting != out_.end(); ++waiting)
       if (waiting->kind == kind) return;
     Queue({kind, {}});
+  }
+
+  // The picture and text waiting behind a write take the run's as they are now,
+  // so that its last screen still goes out once the run is let go.
+  void TakeWaiting() {
+    for (auto waiting = out_.begin() + (writing_ ? 1 : 0); waiting != out_.end(); ++waiting) {
+      if (waiting->kind == Outgoing::Kind::Picture && latest_) {
+        waiting->bytes = PictureMessage(shown_, *latest_);
+        shown_ = *latest_;
+      } else if (waiting->kind == Outgoing::Kind::Text && latestText_) {
+        waiting->bytes = PageText(shownText_, *latestText_);
+        shownText_ = *latestText_;
+      }
+    }
   }
 
   void Opened() {

@@ -21,16 +21,9 @@ type "c"
 wait input
 type "JOHNSMITH\rxy\rz"
 key Up
-wait start
-snapshot start.text
-wait input
-snapshot module.text
-key Enter
-wait end
 EOF_SCRIPT
-} >script
-run_headless script
-expect_status 0
+  module_end module.text start.text
+} | run_walk 0
 expect_line start.text 1 "Please enter at least 7 letters:"
 expect_line start.text 3 "What is your name ? JOHNSMITH"
 expect_line module.text 1 "MABRUNE.KVX"
@@ -49,9 +42,7 @@ type "JOHNSMITH\r"
 wait end
 snapshot end.text
 EOF_SCRIPT
-} >script
-run_headless script
-expect_status 53
+} | run_walk 53
 grep -q '^"JOHNSMITH","03-14-1988","Capillaries",' HAVRISK.DAT || fail "record $(cat HAVRISK.DAT)"
 expect_line end.text 3 "What is your name ? JOHNSMITH"
 grep -q '^Error 53 ' <(sed -n 4p end.text) || fail "no error 53 below the name: $(cat end.text)"
@@ -67,9 +58,7 @@ enter_folder missing_inspection
 {
   to_menu
   printf 'type "@"\nwait end\nsnapshot end.text\n'
-} >script
-run_headless script
-expect_status 53
+} | run_walk 53
 expect_same <(head -n 11 end.text) <(head -n 11 "$EXPECTED/menu.text")
 grep -q '^Error 53 ' <(sed -n 12p end.text) || fail "no error 53 below the menu: $(cat end.text)"
 expect_same HAVRISK.DAT earlier.dat
@@ -82,16 +71,9 @@ enter_folder inspection WODRINE.KVX
   to_menu
   cat <<'EOF_SCRIPT'
 type "`"
-wait start
-snapshot start.text
-wait input
-snapshot module.text
-key Enter
-wait end
 EOF_SCRIPT
-} >script
-run_headless script
-expect_status 0
+  module_end module.text start.text
+} | run_walk 0
 expect_same start.text "$EXPECTED/menu.text"
 expect_line module.text 1 "WODRINE.KVX"
 expect_same HAVRISK.DAT earlier.dat
@@ -102,9 +84,7 @@ enter_folder finish "${ALL_MODULES[@]}"
 {
   to_menu
   printf 'type "g"\nwait end\nsnapshot end.text\n'
-} >script
-run_headless script
-expect_status 0
+} | run_walk 0
 expect_same <(head -n 11 end.text) <(head -n 11 "$EXPECTED/menu.text")
 expect_line end.text 12 "G"
 expect_same HAVRISK.DAT earlier.dat

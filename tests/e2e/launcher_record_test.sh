@@ -11,14 +11,9 @@ type "B"
 wait input
 clock 1988-03-14 824000
 type "JohnSmith\r"
-wait start
-wait input
-key Enter
-wait end
 EOF_SCRIPT
-} >script
-run_headless script --date 1988-03-14
-expect_status 0
+  module_end
+} | run_walk 0 --date 1988-03-14
 expect_same HAVRISK.DAT "$EXPECTED/record_johnsmith_osmosis.dat"
 cd ..
 
@@ -35,14 +30,9 @@ clock 2001-01-05 0
 type "smith, john\r"
 wait input
 type "\"lee, ann\"\r"
-wait start
-wait input
-key Enter
-wait end
 EOF_SCRIPT
-} >script
-run_headless script
-expect_status 0
+  module_end
+} | run_walk 0
 printf '"LEE, ANN","01-05-2001","Fluids",0\r\n' >fluids.want
 expect_same HAVRISK.DAT fluids.want
 
@@ -53,14 +43,9 @@ type "F"
 wait input
 clock 1988-03-14 18
 type "1234567\r"
-wait start
-wait input
-key Enter
-wait end
 EOF_SCRIPT
-} >script
-run_headless script
-expect_status 0
+  module_end
+} | run_walk 0
 printf '"1234567","03-14-1988","MCQ",.9886588779563854\r\n' >mcq.want
 expect_same HAVRISK.DAT mcq.want
 cd ..
@@ -69,10 +54,7 @@ cd ..
 mkdir together && cd together
 make_lesson_folder SOLVARIN.KVX
 for name in ANNALEE BOBBYJOE; do
-  {
-    to_menu
-    printf 'type "D"\nwait input\ntype "%s\\r"\nwait start\nwait input\nkey Enter\nwait end\n' "$name"
-  } >"$name.script"
+  choose_lesson D "$name" >"$name.script"
 done
 for _ in $(seq 10); do
   "$CONSOLE" --headless --script ANNALEE.script --timeout 30 ./launcher >/dev/null 2>&1 &
@@ -89,12 +71,7 @@ cd ..
 # At the last tick of the last day the clock can show, the pauses before the record leave the date as it is.
 mkdir last_day && cd last_day
 make_lesson_folder TELSIR.KVX
-{
-  to_menu
-  printf 'type "B"\nwait input\ntype "JOHNSMITH\\r"\nwait start\nwait input\nkey Enter\nwait end\n'
-} >script
-run_headless script --date 9999-12-31 --ticks 1573039
-expect_status 0
+choose_lesson B JOHNSMITH | run_walk 0 --date 9999-12-31 --ticks 1573039
 grep -q '^"JOHNSMITH","12-31-9999","Osmosis",86399\.' HAVRISK.DAT || fail "record $(cat HAVRISK.DAT)"
 cd ..
 

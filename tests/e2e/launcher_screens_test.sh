@@ -3,7 +3,8 @@
 source "$E2E_LIB"
 
 make_lesson_folder TELSIR.KVX
-cat >script <<'EOF_SCRIPT'
+{
+  cat <<'EOF_SCRIPT'
 # Title: keys during both pauses, spaces among them.
 wait pause
 type " a"
@@ -48,11 +49,9 @@ snapshot rejected.text
 type "b"
 wait input
 type "Ann Lee-Smith\r"
-wait start
-wait input
-key Enter
-wait end
 EOF_SCRIPT
+  module_end
+} >script
 
 # Title 9 + 18, page 1 59 + 28, page 2 59 + 18: 191 ticks, which take tick 809 to 1000.
 run_headless script --ticks 809

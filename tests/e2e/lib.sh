@@ -1,5 +1,8 @@
 # Shared helpers for the end-to-end tests. Each test runs in its own empty folder.
 set -euo pipefail
+# The last command of a pipeline runs in the test's own shell, so a helper at
+# the end of one, such as run_walk, sets the test's variables and ends the test on failure.
+shopt -s lastpipe
 
 # A lesson folder: the launcher, and the demo module under the given module file names.
 make_lesson_folder() {
@@ -78,13 +81,32 @@ type "\x82"
 EOF_KEYS
 }
 
+# module_end [SNAPSHOT [START_SNAPSHOT]]: script lines for the end of the walk
+# through a lesson, once its name is typed: the module starts (START_SNAPSHOT
+# of the screen it starts on), waits for a key (SNAPSHOT of its screen), and
+# ends at Enter.
+module_end() {
+  echo "wait start"
+  [ -z "${2:-}" ] || echo "snapshot $2"
+  echo "wait input"
+  [ -z "${1:-}" ] || echo "snapshot $1"
+  printf 'key Enter\nwait end\n'
+}
+
 # choose_lesson LETTER NAME [SNAPSHOT]: script lines that choose a lesson as
 # NAME, wait for its module, take SNAPSHOT of its screen and end it with a key.
 choose_lesson() {
   to_menu
-  printf 'type "%s"\nwait input\ntype "%s\\r"\nwait start\nwait input\n' "$1" "$2"
-  [ -z "${3:-}" ] || echo "snapshot $3"
-  printf 'key Enter\nwait end\n'
+  printf 'type "%s"\nwait input\ntype "%s\\r"\n' "$1" "$2"
+  module_end "${3:-}"
+}
+
+# run_walk STATUS [console options...]: runs the script lines on standard input
+# headless, from the file script, and expects the run to end with STATUS.
+run_walk() {
+  cat >script
+  run_headless script "${@:2}"
+  expect_status "$1"
 }
 
 # start_web_server [console options...]: serves $web_program (./launcher unless
@@ -113,4 +135,35 @@ stop_web_server() {
   wait "$server_pid" || status=$?
   [ "$status" -eq 130 ] || fail "the web server exited $status; stderr: $(cat server.err)"
   [ -z "$(ls runs)" ] || fail "run folders left behind: $(ls runs)"
+}
+
+# start_part LABEL COMMAND...: runs COMMAND in the background, in a new folder
+# of its own, its output in a log beside that folder; parts that wait on their
+# own programs run at once so that the test is as long as its longest part.
+part_count=0 part_pids=() part_labels=()
+start_part() {
+  local folder=part$part_count
+  part_count=$((part_count + 1))
+  mkdir "$folder"
+  (
+    cd "$folder"
+    "${@:2}"
+  ) >"$folder.log" 2>&1 &
+  part_pids+=($!)
+  part_labels+=("$1:$folder")
+}
+
+# await_parts WHAT: waits for every part started; where one failed, shows its
+# log and fails saying WHAT.
+await_parts() {
+  local index failed=0
+  for index in "${!part_pids[@]}"; do
+    if ! wait "${part_pids[$index]}"; then
+      echo "part '${part_labels[$index]%:*}' failed:" >&2
+      grep -v '^$' "${part_labels[$index]##*:}.log" >&2 || true
+      failed=1
+    fi
+  done
+  part_pids=() part_labels=()
+  [ "$failed" == 0 ] || fail "$1"
 }

@@ -1,16 +1,13 @@
-# A lesson whose module file is missing, in a terminal of 80 x 25 cells: the
-# last screen stays with the error report on it and the console's own line
-# under it, until a key closes the run; stderr then holds the report and the
-# same sentence.
+# A program that hands over to a lesson file missing from the folder, in a
+# terminal of 80 x 25 cells: the last screen stays with the error report on it
+# and the console's own line under it, until a key closes the run; stderr then
+# holds the report and the same sentence.
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/terminal_tmux.sh"
 
-make_lesson_folder
+use_key_echo MABRUNE.KVX
 start_in_tmux 80 25
-walk_to_menu
-press c
-wait_for "What is your name ?"
-press -l johnsmith
+wait_for "Keys:"
 press Enter
 wait_for "Error 53  at pgm-ctr:" \
   "The lesson file MABRUNE.KVX is missing from this folder. Press a key to close."

@@ -1,13 +1,11 @@
-# The launcher in a terminal of 80 x 25 cells: the pages and the menu read as
-# text, and "G" ends the run with the terminal as it was found.
+# A run whose program ends by itself, in a terminal of 80 x 25 cells, ends with
+# its status 0 and the terminal as it was found.
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/terminal_tmux.sh"
 
-make_lesson_folder "${ALL_MODULES[@]}"
+use_key_echo
 start_in_tmux 80 25
-walk_to_menu
-wait_for "Please select by letter from:" "A. Body Fluids" "B. Osmosis and Osmotic Pressure" \
-  "F. MCQ" "G. Finish"
-press g
+wait_for "Keys:"
+press Enter
 expect_terminal_restored
 [ "$(cat status)" == 0 ] || fail "exit status $(cat status); stderr: $(cat console.err)"

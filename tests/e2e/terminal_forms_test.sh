@@ -68,26 +68,55 @@ expect_terminal_restored
 tmux_run kill-server
 
 # The same with the form chosen by the environment: sextants draw the text as
-# symbols, so the menu cannot be read.
+# symbols, so none of it can be read. The key echo draws nothing but its text,
+# so the first symbols on the pane are that text.
 rm -f status stty.after
+use_key_echo
 export CONSOLE_FORM=sextants
 start_in_tmux 200 60
-sleep 3
-! screen_text | grep -qF "Tessavon" || fail "CONSOLE_FORM=sextants still shows text"
+deadline=$((SECONDS + 20))
+until screen_text | grep -q '[^ ]'; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "CONSOLE_FORM=sextants shows nothing"
+  sleep 0.1
+done
+! screen_text | grep -q '[A-Za-z]' || fail "CONSOLE_FORM=sextants still shows text: $(screen_text)"
 unset CONSOLE_FORM
 tmux_run kill-server
 
-# in_pty COMMAND...: runs the console in a pseudo-terminal of 80 x 25 with
-# script(1), Ctrl+C twice after two seconds; its raw output goes to raw.out.
+# in_pty COMMAND...: runs COMMAND ./launcher in a pseudo-terminal of 80 x 25, as
+# a terminal's shell would; once the output shows "Tessavon", the title's text,
+# Ctrl+C twice. Its raw output goes to raw.out, its exit status to pty.status.
 in_pty() {
-  # A run that ends first leaves the keys nowhere to go: the checks that follow tell.
-  (sleep 2 && printf '\003\003') |
-    timeout 30 script -qec "stty cols 80 rows 25; $* ./launcher 2>console.err; echo status \$?" \
-      /dev/null >raw.out || true
+  python3 - "$* ./launcher 2>console.err" <<'EOF_PY'
+import fcntl, os, pty, select, struct, sys, termios, time
+
+pid, master = pty.fork()
+if pid == 0:
+    fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    os.execv("/bin/bash", ["bash", "-c", sys.argv[1]])
+# A run that ends first leaves the keys nowhere to go: the checks that follow tell.
+output, sent, deadline = b"", False, time.monotonic() + 30
+while time.monotonic() < deadline:
+    if not sent and b"Tessavon" in output:
+        os.write(master, b"\003\003")
+        sent = True
+    if select.select([master], [], [], 0.1)[0]:
+        try:
+            data = os.read(master, 65536)
+        except OSError:  # the terminal's last user closed it
+            break
+        if not data:
+            break
+        output += data
+else:
+    os.kill(pid, 9)
+open("raw.out", "wb").write(output)
+open("pty.status", "w").write(str(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])))
+EOF_PY
 }
 
 pty_status() {
-  grep -ao 'status [0-9]*' raw.out | tail -1 | cut -d' ' -f2
+  cat pty.status
 }
 
 for how in "--terminal" ""; do

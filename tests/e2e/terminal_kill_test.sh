@@ -1,7 +1,10 @@
 # Kills of the program or the console at points spread over the run: each
 # leaves the terminal as it was found, and no process of the run behind. And
 # runs that once broke: with closed standard streams, with key sequences that
-# crashed the key decoder, and with a program that writes a lot.
+# crashed the key decoder, and with a program that writes a lot. The points of
+# the launcher's own screen and pause come first; the later ones, where a
+# program waits for keys, takes them and hands over, are the key echo's, which
+# gets there without the launcher's pauses.
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/terminal_tmux.sh"
 
@@ -15,25 +18,32 @@ reach() {
         sleep 0.02
       done ;;
     title) wait_for "Press S-Bar" "Tessavon" ;;
-    pause) # inside the first pause of the first introduction page
+    pause) # inside the first pause of the first introduction page, after its first paragraph
       wait_for "Press S-Bar" "Tessavon"
       press Space
-      sleep 1 ;;
-    menu) walk_to_menu ;;
-    line-input)
-      walk_to_menu
-      press a
-      wait_for "What is your name" ;;
-    hand-over) # the launcher writes the record and replaces itself by the module
-      reach line-input
+      wait_for "of the body water and electrolytes." ;;
+    keys) wait_for "Keys:" ;; # the key echo waits for a key
+    typing) # the key echo has taken keys
+      wait_for "Keys:"
       press -l JOHNSMITH
+      printf JOHNSMITH >keys.want
+      wait_for_keys keys.want ;;
+    hand-over) # the key echo writes its file and replaces itself by the module
+      reach typing
       press Enter ;;
     module)
-      reach line-input
-      press -l JOHNSMITH
-      press Enter
+      reach hand-over
       wait_for "ORVANDE.KVX" ;;
   esac
+}
+
+# start_at POINT: starts the run that gets to POINT, the launcher's or the key echo's.
+start_at() {
+  case $1 in
+    drawing | title | pause) ;;
+    *) use_key_echo ORVANDE.KVX ;;
+  esac
+  start_in_tmux 80 25
 }
 
 # kill_at POINT TARGET SIGNAL, in a folder of its own: TARGET is the console or
@@ -43,7 +53,7 @@ kill_at() {
   # The sanitizers would turn a SEGV sent to the program into an exit of their own.
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0"
   make_lesson_folder ORVANDE.KVX
-  start_in_tmux 80 25
+  start_at "$1"
   wait_for_file shell.pid
   local console program
   console=$(child_of "$(cat shell.pid)" console)
@@ -74,7 +84,7 @@ kill_at() {
 # The console killed outright cannot restore anything, but takes its program with it.
 kill_outright_at() {
   make_lesson_folder ORVANDE.KVX
-  start_in_tmux 80 25
+  start_at "$1"
   wait_for_file shell.pid
   local console program
   console=$(child_of "$(cat shell.pid)" console)
@@ -90,22 +100,27 @@ kill_outright_at() {
 
 # A run that starts with standard input and output closed still gets its keys.
 closed_streams() {
-  make_lesson_folder
+  use_key_echo
   start_in_tmux 80 25 --terminal "<&-" ">&-"
-  walk_to_menu
-  press g
+  wait_for "Keys:"
+  press -l abc
+  press Enter
+  printf 'abc\r' >keys.want
+  wait_for_keys keys.want
   expect_terminal_restored
   [ "$(cat status)" == 0 ] || fail "exit status $(cat status); stderr: $(cat console.err)"
 }
 
-# Control sequences with intermediate bytes, 7-bit and 8-bit, are dropped and the run goes on.
+# Control sequences with intermediate bytes, 7-bit and 8-bit, are dropped, no
+# key of theirs reaching the program, and the run goes on.
 unknown_sequences() {
-  make_lesson_folder
+  use_key_echo
   start_in_tmux 80 25
-  wait_for "Press S-Bar" "Tessavon"
+  wait_for "Keys:"
   tmux_run send-keys -t lesson -H 1b 5b 24 41 9b 29 44 1b 5b 3c 5a 1b 5b 3b 75
-  walk_to_menu
-  press g
+  press x Enter
+  printf 'x\r' >keys.want
+  wait_for_keys keys.want
   expect_terminal_restored
   [ "$(cat status)" == 0 ] || fail "exit status $(cat status); stderr: $(cat console.err)"
 }
@@ -133,48 +148,28 @@ cases=(
   "title program SEGV"
   "pause console HUP"
   "pause program TERM"
-  "menu console INT"
-  "line-input console SEGV"
-  "line-input program HUP"
+  "keys console INT"
+  "typing console SEGV"
+  "typing program HUP"
   "hand-over console TERM"
   "module console SEGV"
   "module program INT"
   "title console QUIT"
   "title console USR1"
   "pause console ALRM"
-  "menu console XCPU"
-  "menu console XFSZ"
-  "line-input console TRAP"
+  "keys console XCPU"
+  "keys console XFSZ"
+  "typing console TRAP"
   "module console PWR"
   "module console VTALRM"
 )
 # Each case runs in its own folder and tmux server, all at once, to keep the test short.
-pids=()
-for index in "${!cases[@]}"; do
-  (
-    mkdir "case$index" && cd "case$index"
-    # shellcheck disable=SC2086
-    kill_at ${cases[$index]}
-  ) >"case$index.log" 2>&1 &
-  pids+=($!)
+for case in "${cases[@]}"; do
+  # shellcheck disable=SC2086
+  start_part "$case" kill_at $case
 done
-for other in kill_outright_at closed_streams unknown_sequences held_output; do
-  index=${#cases[@]}
-  (mkdir "case$index" && cd "case$index" && if [ $other == kill_outright_at ]; then
-    kill_outright_at module
-  else
-    $other
-  fi) >"case$index.log" 2>&1 &
-  pids+=($!)
-  cases+=("$other")
+start_part "kill_outright_at module" kill_outright_at module
+for other in closed_streams unknown_sequences held_output; do
+  start_part "$other" "$other"
 done
-
-failed=0
-for index in "${!pids[@]}"; do
-  if ! wait "${pids[$index]}"; then
-    echo "case '${cases[$index]}' failed:" >&2
-    grep -v '^$' "case$index.log" >&2 || true
-    failed=1
-  fi
-done
-[ "$failed" == 0 ] || fail "some kills left the terminal or a process behind"
+await_parts "some kills left the terminal or a process behind"

@@ -1,13 +1,16 @@
-# A lesson chosen in a terminal: the typed name reaches the lesson record in
-# code page 437 and back on the module's screen as its letters, keys typed
-# ahead reach the lesson module as PC keys, and the terminal is restored when
-# the module ends.
+# The launcher in a terminal of 80 x 25 cells: the pages and the menu read as
+# text; a lesson chosen there: the typed name reaches the lesson record in code
+# page 437 and back on the module's screen as its letters, keys typed ahead
+# reach the lesson module as PC keys, and the terminal is restored when the
+# module ends.
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/terminal_tmux.sh"
 
 make_lesson_folder ORVANDE.KVX
 start_in_tmux 80 25
 walk_to_menu
+wait_for "Please select by letter from:" "A. Body Fluids" "B. Osmosis and Osmotic Pressure" \
+  "F. MCQ" "G. Finish"
 press a
 wait_for "What is your name ?"
 press -l "José Müller"

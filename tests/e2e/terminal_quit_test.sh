@@ -5,26 +5,23 @@
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/terminal_tmux.sh"
 
-make_lesson_folder TELSIR.KVX
+use_key_echo
 start_in_tmux 80 25
-walk_to_menu
-press b
-wait_for "What is your name ?"
-# Typed ahead of the hand-over, the single Ctrl+C is waiting for the module.
-press -l johnsmith
-press Enter C-c
-wait_for "TELSIR.KVX" "Keys: [3]"
+wait_for "Keys:"
+press C-c
+printf '\003' >keys.want
+wait_for_keys keys.want
 press C-c C-c
 expect_terminal_restored
 [ "$(cat status)" == 130 ] || fail "exit status $(cat status); stderr: $(cat console.err)"
 
-# A launcher stopped by a signal takes none of a paste: the quit gesture typed
+# A program stopped by a signal takes none of a paste: the quit gesture typed
 # after it must still end the run.
 tmux_run kill-server
 rm -f status stty.after
 start_in_tmux 80 25
-wait_for "Press S-Bar"
-kill -STOP "$(child_of "$(child_of "$(cat shell.pid)" console)" launcher)"
+wait_for "Keys:"
+kill -STOP "$(child_of "$(child_of "$(cat shell.pid)" console)" key-echo)"
 python3 -c 'import sys; sys.stdout.write("x" * 300000)' >paste.txt
 tmux_run load-buffer paste.txt
 tmux_run paste-buffer -r -t lesson

@@ -5,11 +5,12 @@ source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/terminal_tmux.sh"
 
 # An interactive shell with job control, where the stopped console becomes a job.
-# The run is a script of its own, so the whole job stops with the console.
-make_lesson_folder
+# The run is a script of its own, so the whole job stops with the console. The
+# key echo is the program: the launcher's pauses would only slow the test.
+use_key_echo
 cat >run.sh <<EOF_RUN
 stty -g >stty.before
-"$CONSOLE" --terminal ./launcher 2>console.err
+"$CONSOLE" --terminal $tmux_program 2>console.err
 echo \$? >status
 EOF_RUN
 trap 'tmux_run kill-server 2>/dev/null || true' EXIT
@@ -50,22 +51,26 @@ expect_going_on() {
   [ "$(process_state "$1")" != T ] || fail "the program is still stopped"
 }
 
-wait_for "Press S-Bar" "Tessavon"
+wait_for "Keys:"
 script=$(child_of "$(tmux_run display-message -p -t lesson '#{pane_pid}')" bash)
 console=$(child_of "$script" console)
 program=$(child_of "$console")
-walk_to_menu
+press a
+printf a >keys.want
+wait_for_keys keys.want
 
 press C-z
 expect_stopped "$console" "$program"
-expect_going_on "$program" "Your choice? (A-G)"
+expect_going_on "$program" "Keys:"
 
 kill -TSTP "$console"
 expect_stopped "$console" "$program"
-expect_going_on "$program" "Your choice? (A-G)"
+expect_going_on "$program" "Keys:"
 
-# The run goes on where it was: the menu takes its key and the run ends well.
-press g
+# The run goes on where it was: the program takes its keys and the run ends well.
+press b Enter
+printf 'ab\r' >keys.want
+wait_for_keys keys.want
 wait_for_file status
 [ "$(cat status)" == 0 ] || fail "exit status $(cat status); stderr: $(cat console.err)"
 [ "$(tmux_run display-message -p -t lesson '#{alternate_on}')" == 0 ] ||

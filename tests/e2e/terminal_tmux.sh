@@ -6,8 +6,9 @@ tmux_run() {
   env -u TMUX tmux -S "$PWD/tmux.socket" -f /dev/null "$@"
 }
 
-# start_in_tmux COLUMNS ROWS [CONSOLE_OPTIONS...]: runs ./launcher under the
-# console with those options (else --terminal) in a new session of that size.
+# start_in_tmux COLUMNS ROWS [CONSOLE_OPTIONS...]: runs $tmux_program (./launcher
+# unless set) under the console with those options (else --terminal) in a new
+# session of that size.
 # The pane's shell notes the terminal's modes before and after, the console's
 # exit status, and its own process id, then stays open. Where $pane_bytes names
 # a file, every byte the pane's programs write goes to it, from the first.
@@ -19,7 +20,7 @@ start_in_tmux() {
 $hold
 echo \$\$ >shell.pid
 stty -g >stty.before
-"$CONSOLE" $options ./launcher 2>console.err
+"$CONSOLE" $options ${tmux_program:-./launcher} 2>console.err
 echo \$? >status
 stty -g >stty.after
 exec sleep 600
@@ -75,6 +76,24 @@ child_of() {
 
 press() {
   tmux_run send-keys -t lesson "$@"
+}
+
+# use_key_echo [NEXT]: the runs start the key echo (tests/key_echo.cpp) instead
+# of the launcher, which hands over to NEXT at Enter, or ends where none is given.
+use_key_echo() {
+  cp "$KEY_ECHO" ./key-echo
+  tmux_program="./key-echo ${1:-}"
+}
+
+# wait_for_keys FILE: until the key echo has taken the keys FILE holds, in order,
+# and no others, for at most 20 seconds.
+wait_for_keys() {
+  local deadline=$((SECONDS + 20))
+  until cmp -s keys.txt "$1"; do
+    [ "$SECONDS" -lt "$deadline" ] ||
+      fail "the program took $(od -c keys.txt | head -5), expected $(od -c "$1" | head -5)"
+    sleep 0.1
+  done
 }
 
 # From the title screen through both introduction pages to the menu.

@@ -87,26 +87,53 @@ def processes_in(folder):
     return found
 
 
-# Opens the page in the current tab and takes the student to the module as
-# NAME, with lesson B; returns the run's folder. On a touch device the space
-# bar is the on-screen key.
-def choose_lesson(driver, name, touch=False):
-    before = folders()
-    driver.get(url)
-    await_picture(driver, "title")
-    await_true(lambda: len(folders() - before) == 1, "no run folder appeared")
-    (folder,) = folders() - before
+def space_bar(driver, touch):
+    """The space bar: from the keyboard, or on a touch device the on-screen key."""
     if touch:
-        driver.execute_script("document.body.classList.add('touch')")
-    space = driver.find_element(By.CSS_SELECTOR, "#keys button[data-text=' ']")
-    if space.is_displayed() != touch:
-        fail("the on-screen keys are %s" % ("hidden" if touch else "shown"))
-    for screen in ["intro1", "intro2", "menu"]:
-        if touch:
-            space.click()
-        else:
-            press(driver, " ")
-        await_picture(driver, screen)
+        driver.find_element(By.CSS_SELECTOR, "#keys button[data-text=' ']").click()
+    else:
+        press(driver, " ")
+
+
+class Tab:
+    """A tab of its own with a run of its own: its window handle, its run's folder
+    and whether it acts as a touch device."""
+
+    def __init__(self, driver, touch=False):
+        if driver.current_url.startswith("http"):
+            driver.switch_to.new_window("tab")
+        self.handle, self.touch = driver.current_window_handle, touch
+        before = folders()
+        driver.get(url)
+        await_true(lambda: len(folders() - before) == 1, "no run folder appeared")
+        (self.folder,) = folders() - before
+
+
+# Takes the runs of the tabs from the title to the menu. The tabs go through
+# each screen one after the other, so that the runs' pauses pass at once.
+def walk_to_menu(driver, tabs):
+    for tab in tabs:
+        driver.switch_to.window(tab.handle)
+        await_picture(driver, "title")
+        if tab.touch:
+            driver.execute_script("document.body.classList.add('touch')")
+        space = driver.find_element(By.CSS_SELECTOR, "#keys button[data-text=' ']")
+        if space.is_displayed() != tab.touch:
+            fail("the on-screen keys are %s" % ("hidden" if tab.touch else "shown"))
+        space_bar(driver, tab.touch)
+    for screen in ["intro1", "intro2"]:
+        for tab in tabs:
+            driver.switch_to.window(tab.handle)
+            await_picture(driver, screen)
+            space_bar(driver, tab.touch)
+    for tab in tabs:
+        driver.switch_to.window(tab.handle)
+        await_picture(driver, "menu")
+
+
+# From the menu, takes the tab's student to the module as NAME, with lesson B.
+def choose_lesson(driver, tab, name):
+    driver.switch_to.window(tab.handle)
     press(driver, "b")
     await_picture(driver, "name")
     press(driver, name, Keys.ENTER)
@@ -114,46 +141,26 @@ def choose_lesson(driver, name, touch=False):
     await_picture(driver, "module", 8)
     today = datetime.date.today().strftime("%m-%d-%Y").encode()
     want = b'"' + name.upper().encode() + b'","' + today + b'","Osmosis",'
-    await_true(lambda: record(folder).startswith(want),
-               "the record in the run's folder is %r, expected %r..." % (record(folder), want))
-    return folder
+    await_true(lambda: record(tab.folder).startswith(want),
+               "the record in the run's folder is %r, expected %r..." % (record(tab.folder), want))
 
 
 driver = chromium(".")
 try:
-    first_tab = driver.current_window_handle
-    first = choose_lesson(driver, "johnsmith")
-    driver.switch_to.new_window("tab")
-    second = choose_lesson(driver, "maryjones", touch=True)
-    if record(first).startswith(b'"MARYJONES"'):
+    # Three tabs at once, each with a run of its own: two students take lesson B,
+    # the second on a touch device; the third types the name's keys for lesson A,
+    # whose module file is missing.
+    first, second, third = Tab(driver), Tab(driver, touch=True), Tab(driver)
+    walk_to_menu(driver, [first, second, third])
+    choose_lesson(driver, first, "johnsmith")
+    choose_lesson(driver, second, "maryjones")
+    if record(first.folder).startswith(b'"MARYJONES"'):
         fail("the second tab wrote the first tab's record")
 
-    # Closing the second tab ends its host and program, and its folder goes.
-    running = processes_in(second)
-    if len(running) < 2:
-        fail("expected the host and the module in the run's folder, found %s" % running)
-    driver.close()
-    await_true(lambda: second not in folders(), "the closed tab's run folder is still there")
-    await_true(lambda: not processes_in(second), "processes of the closed tab still run")
-    if first not in folders():
-        fail("closing one tab ended the other's run")
-
-    # The first tab's module ends at a key: the run ends with the plain sentence.
-    driver.switch_to.window(first_tab)
-    press(driver, " ")
-    sentence = driver.find_element(By.ID, "sentence")
-    await_true(lambda: sentence.text == "The lesson has ended.",
-               "the page shows %r at the end" % sentence.text)
-    if not driver.find_element(By.ID, "again").is_displayed():
-        fail("no Start again button")
-    await_true(lambda: first not in folders(), "the ended run's folder is still there")
-    # Start again gives a new run. A lesson whose module file is missing ends it
-    # with the sentence about that.
-    driver.find_element(By.ID, "again").click()
-    await_picture(driver, "title")
-    for screen in ["intro1", "intro2", "menu"]:
-        press(driver, " ")
-        await_picture(driver, screen)
+    # Keys with and without characters, accented letters among them, reach the
+    # program as the headless script types them. A lesson whose module file is
+    # missing ends the run with the sentence about that.
+    driver.switch_to.window(third.handle)
     press(driver, "a")
     await_picture(driver, "name")
     press(driver, "Zoë", Keys.UP)
@@ -165,5 +172,35 @@ try:
     sentence = driver.find_element(By.ID, "sentence")
     await_true(lambda: "ORVANDE.KVX" in sentence.text and "missing" in sentence.text,
                "the page shows %r for a missing module" % sentence.text)
+
+    # Closing the second tab ends its host and program, and its folder goes.
+    driver.switch_to.window(second.handle)
+    running = processes_in(second.folder)
+    if len(running) < 2:
+        fail("expected the host and the module in the run's folder, found %s" % running)
+    driver.close()
+    await_true(lambda: second.folder not in folders(), "the closed tab's run folder is still there")
+    await_true(lambda: not processes_in(second.folder), "processes of the closed tab still run")
+    if first.folder not in folders():
+        fail("closing one tab ended the other's run")
+
+    # The first tab's module ends at a key: the run ends with the plain sentence.
+    driver.switch_to.window(first.handle)
+    press(driver, " ")
+    sentence = driver.find_element(By.ID, "sentence")
+    await_true(lambda: sentence.text == "The lesson has ended.",
+               "the page shows %r at the end" % sentence.text)
+    if not driver.find_element(By.ID, "again").is_displayed():
+        fail("no Start again button")
+    await_true(lambda: first.folder not in folders(), "the ended run's folder is still there")
+    # Start again gives a new run, in a folder of its own, that takes keys: the
+    # space bar brings the first introduction page, whose top rows, above its
+    # second paragraph, come before the page's first pause.
+    before = folders()
+    driver.find_element(By.ID, "again").click()
+    await_picture(driver, "title")
+    await_true(lambda: len(folders() - before) == 1, "Start again made no run folder")
+    press(driver, " ")
+    await_picture(driver, "intro1", 96)
 finally:
     driver.quit()

@@ -1,10 +1,11 @@
 # The web backend in a real browser: headless Chromium driven through
 # chromium-driver. The canvas shows the headless console's pictures to the
 # pixel; real key events choose a lesson and reach the module, with the
-# record right in the run's own folder; two tabs each get their own run and
-# record; closing a tab ends its run and removes its folder; a run that ends
-# shows its sentence and "Start again"; keys with and without characters,
-# accented letters among them, reach the program as the headless script types them.
+# record right in the run's own folder; three tabs at once each get their own
+# run and record; closing a tab ends its run and removes its folder; a run that
+# ends shows its sentence and "Start again", which starts a new run; keys with
+# and without characters, accented letters among them, reach the program as the
+# headless script types them.
 source "$E2E_LIB"
 
 for tool in chromium chromedriver /usr/bin/python3; do
@@ -18,15 +19,9 @@ make_lesson_folder TELSIR.KVX
   snapshots_to_name
   cat <<'EOF_SCRIPT'
 type "johnsmith\r"
-wait start
-wait input
-snapshot module.pixels
-key Enter
-wait end
 EOF_SCRIPT
-} >script
-run_headless script
-expect_status 0
+  module_end module.pixels
+} | run_walk 0
 # The name's keys, as the window test types them: ë, Up, Ctrl+B, Alt+Q, ü,
 # Backspace and Left (both rub out), F1, é; for lesson A, whose module is missing.
 {
@@ -37,9 +32,7 @@ expect_status 0
 wait input
 snapshot typed.pixels
 EOF_SCRIPT
-} >script
-run_headless script
-expect_status 3
+} | run_walk 3
 cd ..
 
 make_lesson_folder TELSIR.KVX

@@ -6,7 +6,8 @@ source "$E2E_LIB"
 
 make_lesson_folder TELSIR.KVX
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
-start_web_server --idle-minutes 1
+# 0.05 minutes: 3 seconds.
+start_web_server --idle-minutes 0.05
 cat >idle.py <<'EOF_PYTHON'
 import asyncio, glob, sys, time
 import websockets
@@ -27,26 +28,27 @@ async def end_of(connection):
 
 
 async def main():
+    # Taken before the idle run starts, so its limit cannot seem to pass early.
+    start = time.monotonic()
     idle = await websockets.connect(address, origin=base, max_size=None)
     busy = await websockets.connect(address, origin=base, max_size=None)
     for connection in idle, busy:
         await connection.send(bytes([16]))
     busy_pictures = asyncio.ensure_future(drain(busy))
-    start = time.monotonic()
     ending = asyncio.ensure_future(end_of(idle))
-    # The busy run gets a key every 20 s: the title waits for the space bar, so
-    # an Esc types ahead harmlessly.
+    # The busy run gets a key every half second: the title waits for the space
+    # bar, so an Esc types ahead harmlessly.
     number = 0
     while not ending.done():
-        await asyncio.wait([ending], timeout=20)
-        if time.monotonic() - start > 90:
-            fail("the idle run did not end within 90 s")
+        await asyncio.wait([ending], timeout=0.5)
+        if time.monotonic() - start > 30:
+            fail("the idle run did not end within 30 s")
         number += 1
         await busy.send(bytes([17]) + number.to_bytes(4, "big") + bytes([1, 27, 0]))
     seconds = time.monotonic() - start
-    if not 59 <= seconds <= 75:
-        fail("the idle run ended after %.1f s, expected about 60" % seconds)
-    if ending.result() != "The lesson was closed because no key was pressed for 1 minute.":
+    if not 3 <= seconds <= 20:
+        fail("the idle run ended after %.1f s, expected about 3" % seconds)
+    if ending.result() != "The lesson was closed because no key was pressed for 0.05 minutes.":
         fail("the idle run's page got %r" % ending.result())
     for _ in range(50):
         if len(glob.glob(sys.argv[2] + "/lessons-run-*")) == 1:

@@ -1,17 +1,20 @@
-"""A web run outlives its connection: web_resume.py URL RUNS.
+"""A web run outlives its connection: web_resume.py URL RUNS LOG.
 
 The server runs key-log, which appends each key it gets to keys.txt in its
-run's folder, under RUNS.
+run's folder, under RUNS; LOG is the server's standard error. The silent
+connection takes 30 s, so it has a run of its own, going on while another run
+takes the wrong secrets and the cuts.
 """
 import asyncio
 import os
 import random
+import re
 import sys
 import time
 
 import websockets
 
-base, runs = sys.argv[1].rstrip("/"), sys.argv[2]
+base, runs, log = sys.argv[1].rstrip("/"), sys.argv[2], sys.argv[3]
 address = base.replace("http://", "ws://") + "/run"
 TIMEOUT = 10
 HELLO, NUMBERED, GOODBYE = 16, 17, 18
@@ -24,6 +27,19 @@ def fail(message):
 
 def folders():
     return {name for name in os.listdir(runs) if name.startswith("lessons-run-")}
+
+
+def log_text():
+    with open(log) as file:
+        return file.read()
+
+
+# The process id of the run in `folder`, as the log names it.
+def run_id(folder):
+    found = re.search(r"run (\d+) started in \S*%s\n" % re.escape(folder), log_text())
+    if not found:
+        fail("the log does not name the run in " + folder)
+    return found[1]
 
 
 def keys_in(folder):
@@ -67,9 +83,17 @@ async def await_true(check, what):
     fail(what)
 
 
-async def wrong_secret():
+# Opens a connection to a new run; returns it, the run's secret and its folder.
+# Runs are opened one at a time, so the one new folder is this run's.
+async def new_run():
+    before = folders()
     connection, secret, _ = await open_run()
-    (folder,) = folders()
+    await await_true(lambda: len(folders() - before) == 1, "no folder for the new run")
+    (folder,) = folders() - before
+    return connection, secret, folder
+
+
+async def wrong_secret(connection, secret, folder, others):
     await connection.send(key(1, b"x"))
     await await_taken(connection, 1)
     # Secrets that are not this run's, one a digit off, get a run of their own.
@@ -80,8 +104,7 @@ async def wrong_secret():
             fail("the secret %r got the run of %r" % (guess, secret))
         await other.send(bytes([GOODBYE]))
         await other.close()
-    await await_true(lambda: folders() == {folder}, "the guessed runs did not end")
-    return connection, secret, folder
+    await await_true(lambda: folders() - others == {folder}, "the guessed runs did not end")
 
 
 # 1000 keys in messages of 1 to 5, typed while the connection is cut 100
@@ -125,12 +148,11 @@ async def cuts(connection, secret, folder, seed):
 
 
 # A connection that stops answering pings is dropped within 30 s.
-async def silent(connection):
-    log = "server.err"
-    before = open(log).read().count("lost its connection")
+async def silent(connection, folder):
+    lost = "run %s lost its connection\n" % run_id(folder)
     start = time.monotonic()
     connection.transport.pause_reading()
-    while open(log).read().count("lost its connection") == before:
+    while lost not in log_text():
         if time.monotonic() - start > 35:
             fail("the silent connection was not dropped within 35 s")
         await asyncio.sleep(0.2)
@@ -141,16 +163,31 @@ async def silent(connection):
     connection.transport.abort()
 
 
-async def main():
-    connection, secret, folder = await wrong_secret()
+# A run whose page does not come back waits --resume-minutes for it, then
+# ends, and its folder goes.
+async def not_resumed(folder):
+    ended = "run %s ended: its connection was lost and not resumed\n" % run_id(folder)
+    for _ in range(200):
+        if folder not in folders() and ended in log_text():
+            return
+        await asyncio.sleep(0.05)
+    fail("the run in %s stayed past the resume limit, or the log does not say why" % folder)
+
+
+async def keys_part(connection, secret, folder, others):
+    await wrong_secret(connection, secret, folder, others)
     start = time.monotonic()
     connection = await cuts(connection, secret, folder, seed=18)
     print("1000 keys over 100 cuts in %.1f s" % (time.monotonic() - start))
-    await silent(connection)
-    # The run waits --resume-minutes for its page, then ends, and its folder goes.
-    await await_true(lambda: not folders(), "the run's folder stayed past the resume limit")
-    if "its connection was lost and not resumed" not in open(
-            "server.err").read():
-        fail("the log does not say why the run ended")
+    connection.transport.abort()
+    await not_resumed(folder)
+
+
+async def main():
+    quiet, _, quiet_folder = await new_run()
+    busy, secret, busy_folder = await new_run()
+    # The silent run is left to the server's stop: the busy run shows the resume limit.
+    await asyncio.gather(silent(quiet, quiet_folder),
+                         keys_part(busy, secret, busy_folder, {quiet_folder}))
 
 asyncio.run(main())

@@ -9,6 +9,6 @@ source "$E2E_LIB"
 cp "$KEY_LOG" ./key-log
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 web_program=./key-log start_web_server --resume-minutes 0.05
-/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_resume.py" "$url" "$runs_folder" ||
+/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_resume.py" "$url" "$runs_folder" server.err ||
   fail "the resume test failed; server log: $(tail -20 server.err)"
 stop_web_server

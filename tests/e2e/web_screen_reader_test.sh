@@ -34,9 +34,7 @@ type "h\r"
 wait end
 snapshot end.text
 EOF_SCRIPT
-} >script
-run_headless script
-expect_status 53
+} | run_walk 53
 cd ..
 
 make_lesson_folder

@@ -57,10 +57,18 @@ for _ in $(seq 100); do
   grep -q http first.out && break
   sleep 0.1
 done
+# A second server started before the first holds the folder would not be refused, and would run on.
+grep -q http first.out || fail "the server in the runtime folder did not start: $(cat first.err)"
 [ ! -e runtime/lessons-run-left ] || fail "the dead server's run folder is left in the runtime folder"
+RUNTIME_DIRECTORY=$PWD/runtime "$CONSOLE" --web 127.0.0.1:0 ./launcher >second.out 2>second.err &
+live_pid=$!
+for _ in $(seq 100); do
+  kill -0 "$live_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$live_pid" 2>/dev/null && fail "a second server in the same runtime folder runs: $(cat second.out)"
 status=0
-RUNTIME_DIRECTORY=$PWD/runtime "$CONSOLE" --web 127.0.0.1:0 ./launcher >second.out 2>second.err ||
-  status=$?
+wait "$live_pid" || status=$?
 [ "$status" -eq 1 ] || fail "a second server in the same runtime folder exited $status"
 grep -q "another server uses $PWD/runtime" second.err ||
   fail "the second server said: $(cat second.err)"

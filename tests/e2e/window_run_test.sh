@@ -116,12 +116,9 @@ elif command == "close":
     close(arguments[0])
 EOF_PYTHON
 
-# The window opens at 960 x 720 on the 1280 x 1024 screen.
-start_xvfb
-python3 x11.py bind ediaeresis udiaeresis eacute
-
-# Where the picture belongs in the window: X Y WIDTH HEIGHT. In the opening
-# 960 x 720 window it is 800 x 600, three window rows to a picture row.
+# Where the picture belongs in the window: X Y WIDTH HEIGHT. The window opens
+# at 960 x 720 on the 1280 x 1024 screen, where the picture is 800 x 600, three
+# window rows to a picture row.
 placement="80 60 800 600"
 
 # await_picture PIXELS_FILE [ROWS]: the window shows that picture (or its top ROWS
@@ -131,7 +128,7 @@ await_picture() {
   for _ in $(seq 100); do
     kill -0 "$console_pid" 2>/dev/null || fail "the run ended early; stderr: $(cat console.err)"
     # shellcheck disable=SC2086
-    problem=$(python3 x11.py check "$window" $placement "$@" 2>&1) && return 0
+    problem=$(python3 ../x11.py check "$window" $placement "$@" 2>&1) && return 0
     sleep 0.2
   done
   fail "the window does not show $1: $problem"
@@ -149,80 +146,93 @@ make_lesson_folder TELSIR.KVX
 wait input
 snapshot typed.pixels
 type "\r"
-wait start
-wait input
-snapshot module.pixels
-key Enter
-wait end
 EOF_SCRIPT
-} >script
-run_headless script
-expect_status 0
+  module_end module.pixels
+} | run_walk 0
 cd ..
 
-make_lesson_folder TELSIR.KVX
-start_window
-for screen in title intro1 intro2; do
-  await_picture "headless/$screen.pixels"
+# The launcher's screens and the keys from the keyboard.
+walk_and_type() {
+  python3 ../x11.py bind ediaeresis udiaeresis eacute
+  start_window
+  for screen in title intro1 intro2; do
+    await_picture "../headless/$screen.pixels"
+    xdotool key space
+  done
+  await_picture ../headless/menu.pixels
+  xdotool key b
+  await_picture ../headless/name.pixels
+  xdotool type 'Zoë'
+  xdotool key Up ctrl+b alt+q alt+Return alt+Return
+  xdotool type 'Müllerx'
+  xdotool key BackSpace Left F1
+  xdotool type 'é'
+  await_picture ../headless/typed.pixels
+  xdotool key Return
+  # The module's first row names it; the record it shows next holds the time of day.
+  await_picture ../headless/module.pixels 8
+  printf '"ZO\x89\x00\x02\x00M\x9aLLE\x00\x90",' >name.want
+  cmp -n "$(stat -c %s name.want)" name.want HAVRISK.DAT || fail "the record's name field differs"
+  cmp -n "$(stat -c %s name.want)" name.want ../headless/HAVRISK.DAT ||
+    fail "the headless record's name field differs"
   xdotool key space
-done
-await_picture headless/menu.pixels
-xdotool key b
-await_picture headless/name.pixels
-xdotool type 'Zoë'
-xdotool key Up ctrl+b alt+q alt+Return alt+Return
-xdotool type 'Müllerx'
-xdotool key BackSpace Left F1
-xdotool type 'é'
-await_picture headless/typed.pixels
-xdotool key Return
-# The module's first row names it; the record it shows next holds the time of day.
-await_picture headless/module.pixels 8
-printf '"ZO\x89\x00\x02\x00M\x9aLLE\x00\x90",' >name.want
-cmp -n "$(stat -c %s name.want)" name.want HAVRISK.DAT || fail "the record's name field differs"
-cmp -n "$(stat -c %s name.want)" name.want headless/HAVRISK.DAT ||
-  fail "the headless record's name field differs"
-xdotool key space
-await_end
-expect_status 0
+  await_end
+  expect_status 0
+}
 
-# A larger window shows the picture as large as whole rows allow, 1067 x 800
-# with four rows to a picture row, in the middle.
-start_window
-await_picture headless/title.pixels
-xdotool windowsize "$window" 1100 850
-placement="16 25 1067 800"
-await_picture headless/title.pixels
-
-# Alt+Enter with no window manager: the window itself covers the 1280 x 1024
-# screen, and the whole picture fits in it; again, and it is back as it was.
+# The window's place and size on the screen: X Y WIDTH HEIGHT.
 geometry() {
   xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
     /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
 }
-before=$(geometry)
-xdotool key alt+Return
-placement="106 112 1067 800"
-await_picture headless/title.pixels
-[ "$(geometry)" == "0 0 1280 1024" ] || fail "full screen is $(geometry), not the screen"
-xdotool key alt+Return
-placement="16 25 1067 800"
-await_picture headless/title.pixels
-[ "$(geometry)" == "$before" ] || fail "back from full screen at $(geometry), not $before"
-placement="80 60 800 600"
 
-# Closing the window, as its close button does, and Alt+F4 each end the run
-# with status 0 and no message.
-for how in close-button alt+F4; do
-  [ "$how" = close-button ] || start_window
-  case $how in
-    close-button) python3 x11.py close "$window" ;;
-    alt+F4)
-      await_picture headless/title.pixels
-      xdotool key alt+F4
-      ;;
-  esac
+# A larger window shows the picture as large as whole rows allow, 1067 x 800
+# with four rows to a picture row, in the middle. Alt+Enter with no window
+# manager: the window itself covers the 1280 x 1024 screen, and the whole
+# picture fits in it; again, and it is back as it was. Then the window is
+# closed as its close button does.
+resize_and_close() {
+  start_window
+  await_picture ../headless/title.pixels
+  xdotool windowsize "$window" 1100 850
+  placement="16 25 1067 800"
+  await_picture ../headless/title.pixels
+
+  local before
+  before=$(geometry)
+  xdotool key alt+Return
+  placement="106 112 1067 800"
+  await_picture ../headless/title.pixels
+  [ "$(geometry)" == "0 0 1280 1024" ] || fail "full screen is $(geometry), not the screen"
+  xdotool key alt+Return
+  placement="16 25 1067 800"
+  await_picture ../headless/title.pixels
+  [ "$(geometry)" == "$before" ] || fail "back from full screen at $(geometry), not $before"
+
+  python3 ../x11.py close "$window"
   await_end
   expect_status 0
-  [ ! -s console.err ] || fail "closing by $how printed: $(cat console.err)"
+  [ ! -s console.err ] || fail "closing by the close button printed: $(cat console.err)"
+}
+
+# Alt+F4, as the close button, ends the run with status 0 and no message.
+alt_f4() {
+  start_window
+  await_picture ../headless/title.pixels
+  xdotool key alt+F4
+  await_end
+  expect_status 0
+  [ ! -s console.err ] || fail "closing by Alt+F4 printed: $(cat console.err)"
+}
+
+# Each part runs on a virtual X server of its own, in a folder of its own, all
+# at once, to keep the test short: most of it is the launcher's own pauses.
+window_part() {
+  make_lesson_folder TELSIR.KVX
+  start_xvfb
+  "$1"
+}
+for part in walk_and_type resize_and_close alt_f4; do
+  start_part "$part" window_part "$part"
 done
+await_parts "some parts of the window test failed"

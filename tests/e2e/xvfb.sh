@@ -23,9 +23,11 @@ start_xvfb() {
 
 console_pid=
 
-# start_window [console options...]: runs ./launcher in a window; sets $console_pid and $window.
+# start_window [console options...]: runs $window_program (./launcher unless
+# set) in a window; sets $console_pid and $window.
 start_window() {
-  "$CONSOLE" --window --timeout 60 "$@" ./launcher >console.out 2>console.err &
+  # shellcheck disable=SC2086
+  "$CONSOLE" --window --timeout 60 "$@" ${window_program:-./launcher} >console.out 2>console.err &
   console_pid=$!
   window=$(timeout 20 xdotool search --sync --name '^Lessons$' | head -1) ||
     fail "no window appeared; stderr: $(cat console.err)"
