@@ -81,10 +81,10 @@ class Server {
     listener_.Accept();
     // What the server was given, for the admin reading its log.
     std::fprintf(stderr,
-                 "console: serving %s to at most %d runs at once; a run ends after %ld idle "
+                 "console: serving %s to at most %d runs at once; a run ends after %g idle "
                  "minutes, or %g minutes after its connection is lost\n",
                  options.lessons.c_str(), options.maxRuns,
-                 static_cast<long>(options.idleLimit.count()),
+                 std::chrono::duration<double, std::ratio<60>>(options.idleLimit).count(),
                  std::chrono::duration<double, std::ratio<60>>(options.resumeLimit).count());
     if (options.confinement.version == 0)
       std::fprintf(stderr,
