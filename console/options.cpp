@@ -13,6 +13,8 @@ namespace {
 // Longer would mean nothing for a run, and far longer would overflow the clock's arithmetic.
 constexpr long kLongestTimeout = 365L * 24 * 60 * 60;
 constexpr int kLongestIdleMinutes = 365 * 24 * 60;
+// Four decimals of a minute, 6 ms, the finest limit the options take.
+constexpr double kShortestMinutes = 0.0001;
 
 template <class Number>
 bool ParseNumber(const std::string& text, Number& out) {
@@ -26,7 +28,7 @@ bool ParseMinutes(const std::string& text, double& out) {
       !std::all_of(text.begin(), text.end(),
                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; }))
     return false;
-  return ParseNumber(text, out) && out > 0 && out <= kLongestIdleMinutes;
+  return ParseNumber(text, out) && out >= kShortestMinutes && out <= kLongestIdleMinutes;
 }
 
 std::optional<BackendKind> BackendNamed(const std::string& option) {
@@ -161,7 +163,7 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
     } else if (argument == "--idle-minutes") {
       auto minutes = value();
       double count = 0;
-      if (!minutes || !ParseMinutes(*minutes, count) || count < 0.0001)
+      if (!minutes || !ParseMinutes(*minutes, count))
         return "--idle-minutes needs a number of minutes from 0.0001 to 525600 (a year)";
       options.idleLimit = std::chrono::milliseconds(std::llround(count * 60000));
       webOnly = true;
@@ -169,8 +171,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
       auto minutes = value();
       double count = 0;
       if (!minutes || !ParseMinutes(*minutes, count))
-        return "--resume-minutes needs a number of minutes above 0, at most 525600 (a year)";
-      options.resumeLimit = std::chrono::milliseconds(static_cast<long>(count * 60000));
+        return "--resume-minutes needs a number of minutes from 0.0001 to 525600 (a year)";
+      options.resumeLimit = std::chrono::milliseconds(std::llround(count * 60000));
       webOnly = true;
     } else if (argument == "--script") {
       auto file = value();

@@ -73,7 +73,7 @@ TEST(ConsoleConfiguration, ABadLineIsOneLineNamingTheFileAndLine) {
       {"max-runs = 0\n", "line 1: max-runs needs a whole number, 1 or more"},
       {"# x\nweb = localhost:80\n", "line 2: web needs [ADDRESS:]PORT"},
       {"\n\nidle-minutes = soon\n", "line 3: idle-minutes needs a number of minutes"},
-      {"resume-minutes = 0\n", "line 1: resume-minutes needs a number of minutes above 0"},
+      {"resume-minutes = 0\n", "line 1: resume-minutes needs a number of minutes from 0.0001"},
       {"shared = lessons\n", "line 1: the shared folder must be an absolute path"},
       {"port = 8080\n", "line 1: unknown setting 'port'"},
       {"web 8080\n", "line 1: expected 'KEY = VALUE'"},

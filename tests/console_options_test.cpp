@@ -52,16 +52,21 @@ TEST(ConsoleOptions, WebServer) {
   EXPECT_FALSE(configured.web) << "the address is left to the configuration file";
 }
 
-TEST(ConsoleOptions, IdleMinutesTakeDecimals) {
+TEST(ConsoleOptions, IdleAndResumeMinutesTakeDecimals) {
   using namespace std::chrono_literals;
   const std::pair<const char*, std::chrono::milliseconds> cases[] = {
       {"0.05", 3s}, {"1.5", 90s}, {"0.0001", 6ms}, {"007", 7min}, {"525599.9999", 525600min - 6ms},
   };
-  for (const auto& [text, limit] : cases)
+  for (const auto& [text, limit] : cases) {
     EXPECT_EQ(std::get<Options>(ParseOptions({"--web", "8080", "--idle-minutes", text, "prog"}))
                   .idleLimit,
               limit)
         << text;
+    EXPECT_EQ(std::get<Options>(ParseOptions({"--web", "8080", "--resume-minutes", text, "prog"}))
+                  .resumeLimit,
+              limit)
+        << text;
+  }
 }
 
 TEST(ConsoleOptions, BadOptionsAreRejected) {
@@ -98,6 +103,10 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--web", "8080", "--idle-minutes", "-1", "prog"},
       {"--web", "8080", "--idle-minutes", "1e1", "prog"},
       {"--web", "8080", "--idle-minutes", "inf", "prog"},
+      {"--web", "8080", "--resume-minutes", "0", "prog"},
+      {"--web", "8080", "--resume-minutes", "0.00001", "prog"},
+      {"--web", "8080", "--resume-minutes", "525601", "prog"},
+      {"--resume-minutes", "5", "prog"},
       {"--max-runs", "3", "prog"},
       {"--token-file", "token", "prog"},
       {"--web", "8080", "--token-file"},
