@@ -118,13 +118,26 @@ start_web_server() {
   # shellcheck disable=SC2086 # the wrapper is words, such as a prlimit command line
   TMPDIR=$PWD/runs ${web_wrapper:-} "$CONSOLE" --web 127.0.0.1:0 "$@" "${web_program:-./launcher}" >server.out 2>server.err &
   server_pid=$!
+  await_web_url
+  runs_folder=$(echo runs/lessons-web-*)
+}
+
+# await_web_url: sets $url once the web server $server_pid, writing to
+# server.out and server.err, has printed it (at most 10 seconds).
+await_web_url() {
   for _ in $(seq 100); do
-    url=$(grep -o 'http://[^ ]*' server.out 2>/dev/null) &&
-      runs_folder=$(echo runs/lessons-web-*) && return 0
+    url=$(grep -o 'http://[^ ]*' server.out 2>/dev/null) && return 0
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1
   done
   fail "the web server did not start: $(cat server.err)"
+}
+
+# need_chromium: the tools a browser test drives.
+need_chromium() {
+  for tool in chromium chromedriver /usr/bin/python3; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed"
+  done
 }
 
 # stop_web_server: stops it as Ctrl+C would, unless the test already did and it

@@ -8,9 +8,7 @@
 # headless script types them.
 source "$E2E_LIB"
 
-for tool in chromium chromedriver /usr/bin/python3; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
+need_chromium
 
 # The pictures the browser must show, from the headless console.
 mkdir headless && cd headless

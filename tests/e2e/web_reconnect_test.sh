@@ -6,9 +6,7 @@
 # a name composed as an Android keyboard composes it is typed once.
 source "$E2E_LIB"
 
-for tool in chromium chromedriver /usr/bin/python3; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
+need_chromium
 
 # The screens' text, from the headless console.
 mkdir headless && cd headless

@@ -12,12 +12,7 @@ cp "$RUN_APART_PROBE" lessons/probe
 (cd lessons && TMPDIR=$OLDPWD/runs exec "$CONSOLE" --web 127.0.0.1:0 ./probe) >server.out 2>server.err &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  url=$(grep -o 'http://[^ ]*' server.out 2>/dev/null) && break
-  kill -0 "$server_pid" 2>/dev/null || fail "the web server did not start: $(cat server.err)"
-  sleep 0.1
-done
-[ -n "$url" ] || fail "the web server gave no URL"
+await_web_url
 if grep -q "runs are not kept apart" server.err; then
   echo "SKIP: this kernel has no Landlock, so runs are not kept apart"
   exit 0

@@ -7,9 +7,7 @@
 # Insert held do not reach the program; the end sentence is an alert.
 source "$E2E_LIB"
 
-for tool in chromium chromedriver /usr/bin/python3; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
+need_chromium
 
 # The screens' text, from the headless console; lesson A's module is missing.
 mkdir headless && cd headless

@@ -52,11 +52,7 @@ printf '%s\n' 0123456789abcdef-credential >credentials/token
   "${command[@]}") >server.out 2>server.err &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  url=$(grep -o 'http://[^ ]*' server.out 2>/dev/null) && break
-  kill -0 "$server_pid" 2>/dev/null || fail "the server did not start: $(cat server.err)"
-  sleep 0.1
-done
+await_web_url
 base=${url%%\?*}
 [ "$base" = "http://127.0.0.1:$port/" ] || fail "the server is not on the configured port: $url"
 grep -q "serving $PWD/shared to at most 3 runs at once; a run ends after 7 idle minutes, or 0.5 minutes after" server.err ||
