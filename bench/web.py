@@ -16,17 +16,18 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 import proc_usage
+from figures import cell
 
 E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e")
 sys.path.insert(0, E2E)
 from chromium import chromium
+from cut_proxy import CutProxy
+from web_client import HELLO
 
 IDLE_SECONDS = 10
-HELLO = 16
 START_TIMEOUT = 15
 
 # Installed before the page's own script: notes when each key went down and
@@ -113,34 +114,6 @@ def headless_pictures(build, console, folder, scratch):
     return pictures
 
 
-class CountingProxy:
-    """A TCP relay in front of the server that counts the bytes it sends the browser."""
-
-    def __init__(self, port):
-        self.port, self.to_browser, self.server = port, 0, None
-
-    async def start(self):
-        self.server = await asyncio.start_server(self.relay, "127.0.0.1", 0)
-        return self.server.sockets[0].getsockname()[1]
-
-    async def relay(self, browser_in, browser_out):
-        server_in, server_out = await asyncio.open_connection("127.0.0.1", self.port)
-
-        async def pipe(source, sink, counted):
-            try:
-                while data := await source.read(65536):
-                    if counted:
-                        self.to_browser += len(data)
-                    sink.write(data)
-                    await sink.drain()
-            except (ConnectionError, asyncio.CancelledError):
-                pass
-            finally:
-                sink.close()
-
-        await asyncio.gather(pipe(browser_in, server_out, False), pipe(server_in, browser_out, True))
-
-
 def browser(scratch):
     driver = chromium(scratch)
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PAGE_PROBE})
@@ -167,7 +140,7 @@ def browser_figures(pictures, proxy, proxy_url, scratch):
             await_canvas(driver, pictures[screen])
             ActionChains(driver).send_keys(" ").perform()
         await_canvas(driver, pictures["menu"])
-        menu_bytes = proxy.to_browser
+        menu_bytes = proxy.to_client
         text_bytes = driver.execute_script("return window.__probe.textBytes")
         first_pixel = driver.execute_script("return window.__probe.firstPixel")
         ActionChains(driver).send_keys("b").perform()
@@ -304,11 +277,6 @@ def flood_figures(console, folder, scratch, runs, wrapper=()):
     return loads
 
 
-def spread(values, unit=""):
-    values = sorted(values)
-    return "%.1f%s (%.1f–%.1f)" % (statistics.median(values), unit, values[0], values[-1])
-
-
 def main():
     build, folder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
@@ -321,33 +289,29 @@ def main():
         for run in range(1, runs + 1):
             print(f"web run {run} of {runs}: Chromium", file=sys.stderr, flush=True)
             server, url = start_server(console, folder, tempfile.mkdtemp(dir=scratch))
-            proxy = CountingProxy(int(url.rsplit(":", 1)[1].strip("/")))
-            loop = asyncio.new_event_loop()
-            proxy_port = loop.run_until_complete(proxy.start())
-            thread = threading.Thread(target=loop.run_forever, daemon=True)
-            thread.start()
+            # A relay that is never cut, for its count of the bytes sent to the browser.
+            proxy = CutProxy(int(url.rsplit(":", 1)[1].strip("/")))
             try:
                 # The bytes are counted up to the menu only: the proxy's count is read there.
                 first_pixel, menu_bytes, keys, spoken, text_bytes = browser_figures(
-                    pictures, proxy, f"http://127.0.0.1:{proxy_port}/", scratch)
+                    pictures, proxy, f"http://127.0.0.1:{proxy.port}/", scratch)
                 announced += spoken
                 text_sent.append(text_bytes)
                 first_pixels.append(first_pixel)
                 latencies += keys
                 sent.append(menu_bytes)
             finally:
-                loop.call_soon_threadsafe(loop.stop)
-                thread.join()
+                proxy.close()
                 stop_server(server)
-        rows.append(("key to canvas, ms", spread(latencies),
+        rows.append(("key to canvas, ms", cell(latencies, 1),
                      "max %.1f" % max(latencies), "≤ 16.7, median ≤ 5"))
-        rows.append(("key to its announcement in the live region, ms", spread(announced),
+        rows.append(("key to its announcement in the live region, ms", cell(announced, 1),
                      "max %.1f" % max(announced), "≤ 250, median ≤ 16.7"))
         rows.append(("screen text to the menu, message bytes before compression, KB",
-                     spread([b / 1024 for b in text_sent]), "", "≤ 2"))
-        rows.append(("page load to first flask pixel, ms", spread(first_pixels), "", "≤ 150"))
+                     cell([b / 1024 for b in text_sent], 1), "", "≤ 2"))
+        rows.append(("page load to first flask pixel, ms", cell(first_pixels, 1), "", "≤ 150"))
         rows.append(("bytes from connect to the menu, page included, KB",
-                     spread([b / 1024 for b in sent]), "", "≤ 30"))
+                     cell([b / 1024 for b in sent], 1), "", "≤ 30"))
         print(f"web runs: {count} idle runs", file=sys.stderr, flush=True)
         idle = idle_figures(console, folder, scratch, count)
         rows.append((f"{count} idle runs: CPU, % of a core", "%.4f" % idle["cpu"], "", "≤ 0.5"))

@@ -15,7 +15,6 @@ import random
 import re
 import shutil
 import signal
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -23,15 +22,15 @@ import threading
 import time
 
 import proc_usage
+from figures import cell
 
 E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e")
 sys.path.insert(0, E2E)
 from cut_proxy import CutProxy  # noqa: E402
+from web_client import HELLO, TAKEN, WELCOME, key, keys_in  # noqa: E402
 
 TIMEOUT = 15
 CUT_SECONDS = 5
-HELLO, NUMBERED = 16, 17
-WELCOME, TAKEN = 16, 17
 PICTURE, SCREEN_TEXT = 1, 4
 
 
@@ -74,14 +73,6 @@ class Server:
         self.process.wait(timeout=30)
 
 
-def keys_in(folder):
-    try:
-        with open(os.path.join(folder, "keys.txt"), "rb") as file:
-            return file.read()
-    except FileNotFoundError:
-        return b""
-
-
 def wait_for(check, what, seconds=TIMEOUT, every=0.005):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
@@ -119,7 +110,7 @@ class Page:
 
     async def type(self, text):
         self.number += 1
-        message = bytes([NUMBERED]) + self.number.to_bytes(4, "big") + bytes([2]) + text
+        message = key(self.number, text)
         self.waiting.append((self.number, message))
         await self.connection.send(message)
 
@@ -337,11 +328,6 @@ async def kept_memory(console, folder, scratch, count):
         server.stop()
 
 
-def spread(values, unit=""):
-    values = sorted(values)
-    return "%.2f%s (%.2f–%.2f)" % (statistics.median(values), unit, values[0], values[-1])
-
-
 def main():
     build, folder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
@@ -367,9 +353,9 @@ def main():
         connected, kept = asyncio.run(kept_memory(console, served, scratch, count))
         silent_thread.join()
     rows = [
-        ("typing works again after the network returns, 5 s cut, s", spread(typing),
+        ("typing works again after the network returns, 5 s cut, s", cell(typing, 2),
          "max %.2f" % max(typing), "≤ 1"),
-        ("bytes to restore the menu on reconnect, KB", spread([b / 1024 for b in restored]),
+        ("bytes to restore the menu on reconnect, KB", cell([b / 1024 for b in restored], 2),
          "", "≤ 2"),
         ("keys lost / doubled over 100 random cuts of 1000 keys",
          " / ".join(str(sum(loss[i] for loss in losses)) for i in (0, 1)),

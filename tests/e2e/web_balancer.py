@@ -14,12 +14,11 @@ import urllib.request
 
 import websockets
 
+from web_client import TIMEOUT, await_taken, await_true, greet, key, keys_in, run_client
+
 url, admin, servers = sys.argv[1], sys.argv[2], sys.argv[3:]
 base = url.split("?")[0].rstrip("/")
 address = base.replace("http://", "ws://") + "/run?" + url.split("?")[1]
-TIMEOUT = 10
-HELLO, NUMBERED = 16, 17
-WELCOME, TAKEN = 16, 17
 
 
 def fail(message):
@@ -28,14 +27,6 @@ def fail(message):
 
 def runs(server):
     return glob.glob(os.path.join(server, "runs", "lessons-web-*", "lessons-run-*"))
-
-
-def keys_in(folder):
-    try:
-        with open(os.path.join(folder, "keys.txt"), "rb") as file:
-            return file.read()
-    except FileNotFoundError:
-        return b""
 
 
 def load_page():
@@ -57,29 +48,12 @@ def tell_haproxy(command):
 async def open_run(cookie, secret=""):
     connection = await websockets.connect(address, origin=base, extra_headers={"Cookie": cookie},
                                           open_timeout=TIMEOUT, ping_interval=None)
-    await connection.send(bytes([HELLO]) + secret.encode())
-    message = await asyncio.wait_for(connection.recv(), TIMEOUT)
-    if message[0] != WELCOME:
-        fail("the run's first message is %r, not its welcome" % message[:20])
-    return connection, message[5:].decode(), int.from_bytes(message[1:5], "big")
+    return (connection, *await greet(connection, secret))
 
 
 async def type_key(connection, number, letter):
-    await connection.send(bytes([NUMBERED]) + number.to_bytes(4, "big") + bytes([2]) + letter)
-
-    async def taken():
-        async for message in connection:
-            if message[0] == TAKEN and int.from_bytes(message[1:5], "big") >= number:
-                return
-    await asyncio.wait_for(taken(), TIMEOUT)
-
-
-async def await_true(check, what):
-    for _ in range(200):
-        if check():
-            return
-        await asyncio.sleep(0.05)
-    fail(what)
+    await connection.send(key(number, letter))
+    await await_taken(connection, number)
 
 
 async def main():
@@ -120,4 +94,4 @@ async def main():
                 fail("server %s's log does not say its run resumed" % server)
         await connection.close()
 
-asyncio.run(main())
+run_client(main())

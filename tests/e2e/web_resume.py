@@ -14,11 +14,10 @@ import time
 
 import websockets
 
+from web_client import GOODBYE, TIMEOUT, await_taken, await_true, greet, key, keys_in, run_client
+
 base, runs, log = sys.argv[1].rstrip("/"), sys.argv[2], sys.argv[3]
 address = base.replace("http://", "ws://") + "/run"
-TIMEOUT = 10
-HELLO, NUMBERED, GOODBYE = 16, 17, 18
-WELCOME, TAKEN, HEARTBEAT = 16, 17, 19
 
 
 def fail(message):
@@ -42,45 +41,12 @@ def run_id(folder):
     return found[1]
 
 
-def keys_in(folder):
-    try:
-        with open(os.path.join(runs, folder, "keys.txt"), "rb") as file:
-            return file.read()
-    except FileNotFoundError:
-        return b""
-
-
 # Opens a connection to the run with `secret`, or to a new one; returns the
 # connection, the run's secret and the last key number it took.
 async def open_run(secret=""):
     connection = await websockets.connect(address, origin=base, max_size=None,
                                           open_timeout=TIMEOUT, ping_interval=None)
-    await connection.send(bytes([HELLO]) + secret.encode())
-    message = await asyncio.wait_for(connection.recv(), TIMEOUT)
-    if message[0] != WELCOME:
-        fail("the run's first message is %r, not its welcome" % message[:20])
-    return connection, message[5:].decode(), int.from_bytes(message[1:5], "big")
-
-
-def key(number, text):
-    return bytes([NUMBERED]) + number.to_bytes(4, "big") + bytes([2]) + text
-
-
-# Reads until the run has taken key message `number`.
-async def await_taken(connection, number):
-    async def taken():
-        async for message in connection:
-            if message[0] == TAKEN and int.from_bytes(message[1:5], "big") >= number:
-                return
-    await asyncio.wait_for(taken(), TIMEOUT)
-
-
-async def await_true(check, what):
-    for _ in range(100):
-        if check():
-            return
-        await asyncio.sleep(0.05)
-    fail(what)
+    return (connection, *await greet(connection, secret))
 
 
 # Opens a connection to a new run; returns it, the run's secret and its folder.
@@ -110,6 +76,9 @@ async def wrong_secret(connection, secret, folder, others):
 # 1000 keys in messages of 1 to 5, typed while the connection is cut 100
 # times at random moments; each key reaches the program once, in order.
 async def cuts(connection, secret, folder, seed):
+    def taken_keys():
+        return keys_in(os.path.join(runs, folder))
+
     rng = random.Random(seed)
     letters = bytes(range(ord("a"), ord("z") + 1))
     typed = b"x"
@@ -139,10 +108,9 @@ async def cuts(connection, secret, folder, seed):
             await await_taken(connection, number)
         unsent = []
         # The program's keyboard buffer is short: it must take these before more come.
-        await await_true(lambda: len(keys_in(folder)) == len(typed),
-                         "the program has %d keys, expected %d" % (len(keys_in(folder)),
-                                                                   len(typed)))
-    if keys_in(folder) != typed:
+        await await_true(lambda: len(taken_keys()) == len(typed),
+                         "the program has %d keys, expected %d" % (len(taken_keys()), len(typed)))
+    if taken_keys() != typed:
         fail("the keys the program got differ from those typed")
     return connection
 
@@ -190,4 +158,4 @@ async def main():
     await asyncio.gather(silent(quiet, quiet_folder),
                          keys_part(busy, secret, busy_folder, {quiet_folder}))
 
-asyncio.run(main())
+run_client(main())

@@ -1,0 +1,63 @@
+"""What the tests' and benchmarks' clients of the web server share, over
+python3-websockets: the message kinds, the first exchange of a connection, a
+numbered key message, and the keys a run of key-log has written to keys.txt.
+A failure raises WebClientError, which each script reports in its own way."""
+import asyncio
+import os
+
+# From the page, and from the server.
+HELLO, NUMBERED, GOODBYE = 16, 17, 18
+WELCOME, TAKEN, ELSEWHERE, HEARTBEAT = 16, 17, 18, 19
+TIMEOUT = 10
+
+
+class WebClientError(Exception):
+    pass
+
+
+async def greet(connection, secret=""):
+    """Says hello with `secret`, or none for a new run; returns the run's secret and
+    the last key number it took."""
+    await connection.send(bytes([HELLO]) + secret.encode())
+    message = await asyncio.wait_for(connection.recv(), TIMEOUT)
+    if message[0] != WELCOME:
+        raise WebClientError("the run's first message is %r, not its welcome" % message[:20])
+    return message[5:].decode(), int.from_bytes(message[1:5], "big")
+
+
+def key(number, text):
+    """Key message `number`, with the characters of `text`."""
+    return bytes([NUMBERED]) + number.to_bytes(4, "big") + bytes([2]) + text
+
+
+async def await_taken(connection, number):
+    """Reads until the run has taken key message `number`."""
+    async def taken():
+        async for message in connection:
+            if message[0] == TAKEN and int.from_bytes(message[1:5], "big") >= number:
+                return
+    await asyncio.wait_for(taken(), TIMEOUT)
+
+
+def keys_in(folder):
+    try:
+        with open(os.path.join(folder, "keys.txt"), "rb") as file:
+            return file.read()
+    except FileNotFoundError:
+        return b""
+
+
+async def await_true(check, what, seconds=TIMEOUT):
+    for _ in range(int(seconds / 0.05)):
+        if check():
+            return
+        await asyncio.sleep(0.05)
+    raise WebClientError(what)
+
+
+def run_client(main):
+    """Runs the coroutine `main`, exiting with its failure's line."""
+    try:
+        asyncio.run(main)
+    except WebClientError as error:
+        raise SystemExit("FAIL: " + str(error))
