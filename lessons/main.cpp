@@ -67,13 +67,16 @@ void WarnOfMissing(const lessons::SharedFolder& shared, const lessons::Refreshed
 
 // The same for the student, on the lessons' screen before the title: what
 // will not start, why, and what to do.
-std::string MissingNotice(const lessons::SharedFolder& shared, const lessons::Refreshed& refreshed) {
+std::string MissingNotice(const lessons::SharedFolder& shared,
+                          const lessons::Refreshed& refreshed) {
   const std::size_t count = refreshed.missing.size();
   std::string names;
   for (std::size_t i = 0; i < count; ++i) {
     const console_link::ModuleFile& module = refreshed.missing[i];
-    names += (i == 0 ? "" : i + 1 == count ? " and " : ", ") + std::string(module.name) + " (" +
-             module.letter + ")";
+    names += (i == 0           ? ""
+              : i + 1 == count ? " and "
+                               : ", ") +
+             std::string(module.name) + " (" + module.letter + ")";
   }
   const bool one = count == 1;
   std::string text = "The shared lesson folder " + shared.folder.string() + " does not hold " +
