@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 // The programs people start lie in one folder of an installation (bin), the
 // parts they start in another (libexec/lessons), and the build tree is laid out
@@ -15,5 +16,10 @@ std::filesystem::path OwnFile();
 // The programs' folder from the parts' folder, and the other way round.
 std::filesystem::path ProgramsFromParts();
 std::filesystem::path PartsFromPrograms();
+
+// The link to the installed launcher that the lessons command lays out in the
+// student's lesson folder, for a program on the run-time to hand over to:
+// a hand-over starts only files of the current folder.
+inline constexpr std::string_view kLauncherLink = "launcher";
 
 }  // namespace console_link

@@ -65,6 +65,29 @@ void WarnOfMissing(const lessons::SharedFolder& shared, const lessons::Refreshed
   std::fprintf(stderr, "lessons: %s\n", line.c_str());
 }
 
+// The same for the student, on the lessons' screen before the title: what
+// will not start, why, and what to do.
+std::string MissingNotice(const lessons::SharedFolder& shared,
+                          const lessons::Refreshed& refreshed) {
+  const std::size_t count = refreshed.missing.size();
+  std::string names;
+  for (std::size_t i = 0; i < count; ++i) {
+    const console_link::ModuleFile& module = refreshed.missing[i];
+    names += (i == 0           ? ""
+              : i + 1 == count ? " and "
+                               : ", ") +
+             std::string(module.name) + " (" + module.letter + ")";
+  }
+  const bool one = count == 1;
+  std::string text = "The shared lesson folder " + shared.folder.string() + " does not hold " +
+                     names + (one ? ", so that choice" : ", so those choices") +
+                     " of the menu will not start.";
+  if (!refreshed.wrongCase.empty())
+    text += " It holds " + refreshed.wrongCase.front() + ", but module file names are upper case.";
+  return text + " Ask your teacher to put " + (one ? "it" : "them") +
+         " there. The other choices start as usual.";
+}
+
 // One line for each module file an entry of the student's folder is in the way of.
 void WarnOfInTheWay(const std::filesystem::path& student, const lessons::Refreshed& refreshed) {
   for (const lessons::Refreshed::InTheWay& item : refreshed.inTheWay)
@@ -130,6 +153,17 @@ int main(int argc, char** argv) {
   if (::fchdir(refreshed->folder) != 0)
     return failure("cannot enter " + student->string() + ": " +
                    console_link::SystemError::Last("fchdir").Text());
+  // The notice hands over to the launcher through a link in the student's
+  // folder; where none can be laid out, the warning above must do.
+  if (!refreshed->missing.empty()) {
+    if (auto linked = lessons::LinkLauncher(refreshed->folder, launcher))
+      StartUnderConsole(console, options,
+                        {(parts / "lessons-notice").string(), "--then-launcher",
+                         MissingNotice(shared, *refreshed)});
+    else
+      std::fprintf(stderr, "lessons: cannot link %s into your lesson folder: %s\n",
+                   launcher.c_str(), linked.error().Text().c_str());
+  }
   StartUnderConsole(console, options, {launcher.string()});
   return Fail("cannot start " + console.string() + ": " +
               console_link::SystemError::Last("execv").Text());

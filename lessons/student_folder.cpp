@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "console_link/install_paths.h"
+
 namespace lessons {
 namespace {
 
@@ -150,6 +152,10 @@ console_link::Result<Refreshed, std::string> RefreshStudentFolder(
     }
   }
   return refreshed;
+}
+
+Result<void> LinkLauncher(int folder, const std::filesystem::path& launcher) {
+  return Link(folder, launcher, console_link::kLauncherLink);
 }
 
 }  // namespace lessons

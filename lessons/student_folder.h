@@ -43,4 +43,9 @@ struct Refreshed {
 console_link::Result<Refreshed, std::string> RefreshStudentFolder(
     const std::filesystem::path& student, const SharedFolder& shared);
 
+// Links `launcher` into the student's open `folder` under the fixed name
+// console_link::kLauncherLink, replacing what stood there, so that a program
+// on the run-time started there can hand over to it.
+console_link::Result<void> LinkLauncher(int folder, const std::filesystem::path& launcher);
+
 }  // namespace lessons

@@ -19,7 +19,10 @@ start_lessons() {
 }
 
 # Anna names the folder on the command line; Ben's configuration file names it.
-choose_lesson B annalindqvist "$PWD/anna.text" >anna.script
+{
+  printf 'wait input\nsnapshot %s\n' "$PWD/title.pixels"
+  choose_lesson B annalindqvist "$PWD/anna.text"
+} >anna.script
 start_lessons anna anna.script --shared shared
 expect_status 0
 mkdir -p ben/config/lessons
@@ -68,12 +71,15 @@ done
 [[ $(sed -n 25p notice.text) == "Press a key to close."* ]] ||
   fail "the bottom row is not the closing sentence: $(cat notice.text)"
 
-# A lesson the shared folder lacks: the student's folder links it all the same,
-# and choosing it says it is missing from the shared folder, not from the
-# student's own.
+# A lesson the shared folder lacks: the first screen names it and says what to
+# do, a key goes on to the title screen as it always looks, the student's
+# folder links the lesson all the same, and choosing it says it is missing from
+# the shared folder, not from the student's own.
 mkdir partial
 cp "$DEMO_MODULE" partial/TELSIR.KVX
 {
+  printf 'wait input\nsnapshot %s\nkey Enter\nwait start\n' "$PWD/missing.text"
+  printf 'wait input\nsnapshot %s\n' "$PWD/partial-title.pixels"
   to_menu
   printf 'type "C"\nwait input\ntype "ANNALINDQVIST\\r"\nwait end\n'
 } >partial.script
@@ -83,3 +89,24 @@ grep -qF "the shared lesson folder $PWD/partial has no" console.err ||
   fail "no warning of the missing modules: $(cat console.err)"
 [ "$(tail -1 console.err)" == "The lesson file $PWD/partial/MABRUNE.KVX is missing: the shared lesson folder that this folder links to does not hold it. Ask your teacher to put it there." ] ||
   fail "the missing module's sentence: $(cat console.err)"
+on_screen=$(head -24 missing.text | tr -d '\n' | sed 's/   */ /g')
+for part in "The shared lesson folder" "does not hold" "MABRUNE.KVX (C)" "WODRINE.KVX (@)" \
+  "will not start." "Ask your teacher to put them there."; do
+  [[ $on_screen == *"$part"* ]] || fail "the first screen does not say '$part': $(cat missing.text)"
+done
+[[ $on_screen != *TELSIR* ]] || fail "the first screen names a module the folder holds: $(cat missing.text)"
+for name in ORVANDE MABRUNE SOLVARIN QUESTRAL PRANDEL WODRINE; do
+  grep -q "$name\.KVX" missing.text || fail "$name.KVX is broken across rows: $(cat missing.text)"
+done
+expect_line missing.text 25 "Press a key to go on to the lessons."
+expect_same partial-title.pixels title.pixels
+
+# With an entry in the way of the launcher's link, the warning stays on stderr
+# alone and the lessons start at the title screen.
+rm anna/.local/share/lessons/launcher
+mkdir anna/.local/share/lessons/launcher
+start_lessons anna anna.script --shared partial
+expect_status 0
+grep -qF "lessons: cannot link $LAUNCHER into your lesson folder: renameat: " console.err ||
+  fail "no line for the launcher's link: $(cat console.err)"
+expect_line anna.text 1 TELSIR.KVX
