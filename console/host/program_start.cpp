@@ -47,6 +47,7 @@ void KeepHostEnds(pid_t program, console_link::NewLink& link, HeldOutput& held) 
 console_link::Result<Forked> ForkProgram(console_link::NewLink& link, HeldOutput& held) {
   std::fflush(nullptr);
   pid_t host = ::getpid();
+  FatalSignalsHeldBack heldBack;
   pid_t program = ::fork();
   if (program < 0) return console_link::SystemError::Last("fork");
   if (program == 0) {

@@ -86,6 +86,17 @@ void EndOnFatalSignal(pid_t group) {
   programGroup = group;
 }
 
+FatalSignalsHeldBack::FatalSignalsHeldBack() {
+  sigset_t fatal;
+  ::sigemptyset(&fatal);
+  for (int signal : kFatalSignals) ::sigaddset(&fatal, signal);
+  ::pthread_sigmask(SIG_BLOCK, &fatal, &previous_);
+}
+
+FatalSignalsHeldBack::~FatalSignalsHeldBack() {
+  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 int CaughtSignal() {
   return caughtSignal;
 }

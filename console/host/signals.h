@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <csignal>
+
 // The signals the host handles while it runs a program. Every signal whose
 // default action ends the process, other than the fatal ones, ends the run at
 // the loop's next turn, which a pipe wakes; once the display is restored the
@@ -15,6 +17,19 @@ void CatchRunSignals();
 void ReleaseRunSignals();
 // The process group that a fatal signal in the host ends first.
 void EndOnFatalSignal(pid_t programGroup);
+// Holds fatal signals sent to this process back while it lives, as across the
+// program's fork: one sent as soon as the program runs then finds its group
+// noted, instead of the host dying before it knows what to end.
+class FatalSignalsHeldBack {
+ public:
+  FatalSignalsHeldBack();
+  ~FatalSignalsHeldBack();
+  FatalSignalsHeldBack(const FatalSignalsHeldBack&) = delete;
+  FatalSignalsHeldBack& operator=(const FatalSignalsHeldBack&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
 // The terminating signal caught since the run began, 0 for none.
 int CaughtSignal();
 // Where a signal ended the run, ends the process with that signal, as a
