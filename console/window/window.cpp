@@ -19,6 +19,7 @@
 #include "console/window/scale.h"
 #include "console/window/watch.h"
 #include "console/window/window_manager.h"
+#include "console/window/x11_wait.h"
 #include "console_link/palette.h"
 #include "font/font.h"
 
@@ -132,6 +133,8 @@ class OpenWindow {
   int windowedX_ = 0;
   int windowedY_ = 0;
   std::string failure_;  // the console's line about a failure, shown at the bottom
+  // The wait on X; elsewhere SDL's wait, which the watch thread wakes.
+  std::optional<X11Wait> x11Wait_;
   Uint32 wakeEvent_ = 0;
   std::unique_ptr<DescriptorWatch> watch_;
   KeyTranslator keys_;
@@ -164,15 +167,18 @@ console_link::Result<void, std::string> OpenWindow::Create() {
                                console_link::kWidth, console_link::kHeight);
   if (texture_ == nullptr) return failed("texture");
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  wakeEvent_ = SDL_RegisterEvents(1);
-  if (wakeEvent_ == static_cast<Uint32>(-1)) return failed("events");
-  auto watch = DescriptorWatch::Start([type = wakeEvent_] {
-    SDL_Event wake{};
-    wake.type = type;
-    SDL_PushEvent(&wake);
-  });
-  if (!watch) return failed("watch thread");
-  watch_ = std::move(*watch);
+  x11Wait_ = X11Wait::Of(window_);
+  if (!x11Wait_) {
+    wakeEvent_ = SDL_RegisterEvents(1);
+    if (wakeEvent_ == static_cast<Uint32>(-1)) return failed("events");
+    auto watch = DescriptorWatch::Start([type = wakeEvent_] {
+      SDL_Event wake{};
+      wake.type = type;
+      SDL_PushEvent(&wake);
+    });
+    if (!watch) return failed("watch thread");
+    watch_ = std::move(*watch);
+  }
   SDL_StartTextInput();
   Redraw();
   return {};
@@ -237,7 +243,11 @@ void OpenWindow::Wait(std::span<const int> watch, host::Moment deadline, host::I
   // SDL's wait gathers the events once it wakes; where it is not needed, they
   // are gathered here. Either way they are gathered once per wake.
   auto now = std::chrono::steady_clock::now();
-  if (deadline <= now || AnyReadable(watch, now)) {
+  if (x11Wait_) {
+    // Events SDL holds already leave nothing to wait for.
+    x11Wait_->Until(watch, SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ? now : deadline);
+    SDL_PumpEvents();
+  } else if (deadline <= now || AnyReadable(watch, now)) {
     SDL_PumpEvents();
   } else {
     // The watch thread wakes the wait when a descriptor is readable or the
