@@ -44,6 +44,9 @@ class Backend {
   virtual void ResumeDisplay() {}
   // Shows a new picture. Called only in graphics mode, at most once per display frame.
   virtual void Show(const console_link::Pixels& pixels) = 0;
+  // The program waits at a request with all it drew shown: the picture stays as
+  // it is until the request is answered.
+  virtual void ProgramWaits() {}
   virtual void Beep() = 0;
   // Waits until one of `watch` is readable, `deadline` passes, or the user does
   // something; adds what the user did to `input`.

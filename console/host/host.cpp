@@ -149,6 +149,8 @@ int Host::Loop() {
       HandleRequests();
     }
     ShowIfChanged();
+    if (unansweredStop_ && video_->changes.load(std::memory_order_acquire) == shownChanges_)
+      backend_.ProgramWaits();
   }
   return Finish();
 }

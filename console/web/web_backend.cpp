@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <vector>
 
 #include "console/common/screen_text.h"
@@ -16,13 +18,17 @@
 namespace console::web {
 namespace {
 
+// The longest the screen's text waits behind its picture for the program to
+// stop drawing, well inside the quarter second an announcement may take.
+constexpr auto kLongestTextHold = std::chrono::milliseconds(150);
+
 class WebBackend : public host::Backend {
  public:
   explicit WebBackend(int channel) : channel_(channel) {}
 
   // The page shows the graphics mode from the start, and keeps the last picture at the end.
   bool EnterGraphicsMode() override { return true; }
-  void RestoreDisplay() override {}
+  void RestoreDisplay() override { SendHeldText(); }
 
   void Show(const console_link::Pixels& pixels) override {
     std::vector<std::uint8_t> message(kMaxChannelMessage);
@@ -30,13 +36,21 @@ class WebBackend : public host::Backend {
     PackedPicture packed = Pack(pixels);
     std::copy(packed.begin(), packed.end(), message.begin() + 1);
     Send(message.data(), message.size());
-    // The text follows its picture, so the page announces what it already shows.
+    // The text follows its picture, so the page announces what it already shows;
+    // it waits for the program to stop drawing, so that a line printed over two
+    // frames is said whole, but never longer than kLongestTextHold.
     common::ScreenLines lines = common::ReadLines(pixels);
-    if (lines == lines_) return;
-    lines_ = std::move(lines);
-    std::vector<std::uint8_t> text = ChannelText(lines_);
-    Send(text.data(), text.size());
+    auto now = std::chrono::steady_clock::now();
+    if (lines != sent_) {
+      if (!heldSince_) heldSince_ = now;
+      held_ = std::move(lines);
+    } else {
+      heldSince_.reset();
+    }
+    if (heldSince_ && now - *heldSince_ >= kLongestTextHold) SendHeldText();
   }
+
+  void ProgramWaits() override { SendHeldText(); }
 
   void Beep() override {
     auto beep = static_cast<std::uint8_t>(ChannelMessage::Beep);
@@ -48,6 +62,7 @@ class WebBackend : public host::Backend {
 
   // The page shows the sentence when the run ends, which it does at once.
   bool ShowFailure(std::string_view sentence) override {
+    SendHeldText();
     std::vector<std::uint8_t> message{static_cast<std::uint8_t>(ChannelMessage::Failure)};
     message.insert(message.end(), sentence.begin(), sentence.end());
     Send(message.data(), message.size());
@@ -67,6 +82,14 @@ class WebBackend : public host::Backend {
   }
 
  private:
+  void SendHeldText() {
+    if (!heldSince_) return;
+    heldSince_.reset();
+    sent_ = held_;
+    std::vector<std::uint8_t> text = ChannelText(sent_);
+    Send(text.data(), text.size());
+  }
+
   void Send(const std::uint8_t* bytes, std::size_t size) {
     if (closed_) return;
     while (::send(channel_, bytes, size, MSG_NOSIGNAL) < 0)
@@ -93,7 +116,9 @@ class WebBackend : public host::Backend {
   }
 
   int channel_;
-  common::ScreenLines lines_;  // the text last sent: blank at first, as the page starts
+  common::ScreenLines sent_;  // the text last sent: blank at first, as the page starts
+  common::ScreenLines held_;  // the text of the pictures since, while heldSince_ is set
+  std::optional<std::chrono::steady_clock::time_point> heldSince_;
   bool closed_ = false;
 };
 
