@@ -110,7 +110,8 @@ try:
     screens = [(None, "title"), (" ", "intro1"), (" ", "intro2"), (" ", "menu"), ("a", "name")]
     previous = None
     for key, screen in screens:
-        start = len(said(driver))
+        # The title's lines may be said before the first look at the log.
+        start = len(said(driver)) if key else 0
         if key:
             press(driver, key)
         await_screen(driver, screen)
