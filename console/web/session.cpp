@@ -163,18 +163,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Queue({kind, {}});
   }
 
+  // A picture or text message takes the run's as it is now, as its changes
+  // since what the page was sent last; while no run is attached, it keeps its bytes.
+  void Fill(Outgoing& message) {
+    if (message.kind == Outgoing::Kind::Picture && latest_) {
+      message.bytes = PictureMessage(shown_, *latest_);
+      shown_ = *latest_;
+    } else if (message.kind == Outgoing::Kind::Text && latestText_) {
+      message.bytes = PageText(shownText_, *latestText_);
+      shownText_ = *latestText_;
+    }
+  }
+
   // The picture and text waiting behind a write take the run's as they are now,
   // so that its last screen still goes out once the run is let go.
   void TakeWaiting() {
-    for (auto waiting = out_.begin() + (writing_ ? 1 : 0); waiting != out_.end(); ++waiting) {
-      if (waiting->kind == Outgoing::Kind::Picture && latest_) {
-        waiting->bytes = PictureMessage(shown_, *latest_);
-        shown_ = *latest_;
-      } else if (waiting->kind == Outgoing::Kind::Text && latestText_) {
-        waiting->bytes = PageText(shownText_, *latestText_);
-        shownText_ = *latestText_;
-      }
-    }
+    for (auto waiting = out_.begin() + (writing_ ? 1 : 0); waiting != out_.end(); ++waiting)
+      Fill(*waiting);
   }
 
   void Opened() {
@@ -228,20 +233,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
         });
         return;
       }
-      if (next.kind == Outgoing::Kind::Picture) {
-        if (latest_) {
-          next.bytes = PictureMessage(shown_, *latest_);
-          shown_ = *latest_;
-        }
-        if (next.bytes.empty()) {
-          out_.pop_front();
-          continue;
-        }
-      } else if (next.kind == Outgoing::Kind::Text) {
-        if (latestText_) {
-          next.bytes = PageText(shownText_, *latestText_);
-          shownText_ = *latestText_;
-        }
+      if (next.kind == Outgoing::Kind::Picture || next.kind == Outgoing::Kind::Text) {
+        Fill(next);
         if (next.bytes.empty()) {
           out_.pop_front();
           continue;
