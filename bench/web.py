@@ -19,7 +19,7 @@ import tempfile
 import time
 
 import proc_usage
-from figures import cell
+from figures import cell, markdown_table
 
 E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e")
 sys.path.insert(0, E2E)
@@ -328,10 +328,7 @@ def main():
                          f"one address, {label}, s", "%.3f (%.3f–%.3f)" % (
                              statistics.median(loads), min(loads), max(loads)),
                          "max %.3f" % max(loads), "≤ 1"))
-    print("| figure | median (min–max) | | goal |")
-    print("|---|---|---|---|")
-    for row in rows:
-        print("| %s | %s | %s | %s |" % row)
+    print(markdown_table(("figure", "median (min–max)", "", "goal"), rows))
 
 
 if __name__ == "__main__":

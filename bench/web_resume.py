@@ -22,7 +22,7 @@ import threading
 import time
 
 import proc_usage
-from figures import cell
+from figures import cell, markdown_table
 
 E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e")
 sys.path.insert(0, E2E)
@@ -369,10 +369,7 @@ def main():
                                         (kept[1] + kept[2]) / 1024),
          "server %.0f KB a run, then %.0f" % (connected[2], kept[2]), "kept ≤ connected"),
     ]
-    print("| figure | median (min–max) | | goal |")
-    print("|---|---|---|---|")
-    for row in rows:
-        print("| %s | %s | %s | %s |" % row)
+    print(markdown_table(("figure", "median (min–max)", "", "goal"), rows))
 
 
 if __name__ == "__main__":
