@@ -56,6 +56,11 @@ def peak_rss_kb(pid):
     return _field_kb(f"/proc/{pid}/status", "VmHWM")
 
 
+def rss_kb(pid):
+    """VmRSS, the resident set of the process now, in KB."""
+    return _field_kb(f"/proc/{pid}/status", "VmRSS")
+
+
 def pss_kb(pid):
     """The process's proportional share of memory now, in KB: each page shared
     with other processes counts as its share only."""
@@ -65,3 +70,14 @@ def pss_kb(pid):
 def family(pid):
     """A process and its children: the host and the program it runs."""
     return [pid] + children(pid)
+
+
+def descendants(pid):
+    """A process and all that descend from it: a web server's runs, their hosts
+    and programs."""
+    found, todo = [], [pid]
+    while todo:
+        process = todo.pop()
+        found.append(process)
+        todo += children(process)
+    return found

@@ -204,15 +204,6 @@ def switches(pid):
     return total
 
 
-def descendants(pid):
-    found, todo = [], [pid]
-    while todo:
-        process = todo.pop()
-        found.append(process)
-        todo += proc_usage.children(process)
-    return found
-
-
 def idle_figures(console, folder, scratch, count):
     runs_parent = tempfile.mkdtemp(dir=scratch)
     server, url = start_server(console, folder, runs_parent, "--max-runs", str(count + 10))
@@ -223,7 +214,7 @@ def idle_figures(console, folder, scratch, count):
         task = loop.create_task(asyncio.wait_for(drained, None))
         # Long enough for every run to draw its title screen and wait at its prompt.
         loop.run_until_complete(asyncio.sleep(8))
-        processes = descendants(server.pid)
+        processes = proc_usage.descendants(server.pid)
         if len(processes) < 1 + 2 * count:
             fail("only %d of the %d runs started" % ((len(processes) - 1) // 2, count))
         cpu = {pid: proc_usage.cpu_ns(pid) for pid in processes}

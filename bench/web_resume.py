@@ -281,19 +281,6 @@ def silent_drop(console, folder, scratch, result):
     asyncio.run(measure())
 
 
-def rss_kb(pid):
-    return proc_usage._field_kb(f"/proc/{pid}/status", "VmRSS")
-
-
-def descendants(pid):
-    found, todo = [], [pid]
-    while todo:
-        process = todo.pop()
-        found.append(process)
-        todo += proc_usage.children(process)
-    return found
-
-
 async def kept_memory(console, folder, scratch, count):
     """Memory per run, host and program, with its page connected and idle at the title,
     then with its connection lost and the run kept for resume: RSS and PSS, in KB, and
@@ -309,10 +296,11 @@ async def kept_memory(console, folder, scratch, count):
         await asyncio.sleep(8)
 
         def measure():
-            runs = [pid for pid in descendants(server.process.pid) if pid != server.process.pid]
+            server_pid = server.process.pid
+            runs = [pid for pid in proc_usage.descendants(server_pid) if pid != server_pid]
             if len(runs) < 2 * count:
                 fail("only %d of the %d runs started" % (len(runs) // 2, count))
-            return (sum(rss_kb(pid) for pid in runs) / count,
+            return (sum(proc_usage.rss_kb(pid) for pid in runs) / count,
                     sum(proc_usage.pss_kb(pid) for pid in runs) / count,
                     (proc_usage.pss_kb(server.process.pid) - before) / count)
         connected = measure()
