@@ -21,6 +21,14 @@ struct SystemError {
   std::string Text() const;
 };
 
+// A failure that is not one system call's, told as the one line the user reads:
+// a bad option, a refused file, a run that cannot start.
+struct Refusal {
+  std::string text;
+
+  const std::string& Text() const { return text; }
+};
+
 // The value, or the error that kept it from being made.
 template <class T, class Error = SystemError>
 class [[nodiscard]] Result {
