@@ -1,5 +1,5 @@
 # The class server's systemd unit, as installed: `systemd-analyze verify`
-# passes, `systemd-analyze security` rates its exposure 2.0 or lower, and the
+# passes, `systemd-analyze security` rates its exposure 1.4 or lower, and the
 # unit's command line serves on the address, from the lesson folder and with
 # the limits of the system's lessons.conf; given the token as a credential,
 # it serves the page to a browser that shows it, and to none that does not;
@@ -13,20 +13,7 @@ unit=$(find "$root" -path '*/lib/systemd/system/lessons-web.service')
 grep -q '^WantedBy=multi-user.target' "$unit" || fail "the unit has no [Install] target"
 [ -z "$(find "$root" -path '*.wants/*')" ] || fail "the installation enables the unit"
 
-if systemd-analyze --version >/dev/null 2>&1; then
-  # The targets the unit names, so it can be checked inside the installation.
-  mkdir -p "$root/usr/lib/systemd/system"
-  cp -L /usr/lib/systemd/system/*.target "$root/usr/lib/systemd/system/"
-  systemd-analyze verify --man=no --root="$root" "$unit" ||
-    fail "systemd-analyze verify finds fault with the unit"
-  rating=$(systemd-analyze security --offline=true --root="$root" "$unit" 2>&1 |
-    sed -n 's/.*Overall exposure level for lessons-web.service: \([0-9.]*\).*/\1/p')
-  [ -n "$rating" ] || fail "systemd-analyze security gave no rating"
-  echo "systemd-analyze security exposure: $rating"
-  awk -v r="$rating" 'BEGIN { exit !(r <= 2.0) }' || fail "the unit's exposure is $rating, above 2.0"
-else
-  echo "SKIP: systemd-analyze cannot run here, so the unit's verify and security checks are skipped"
-fi
+check_unit "$root" "$unit"
 
 # The unit's command line, inside the installation, with the settings of a
 # system configuration file: a loopback port, a shared lesson folder and limits.
