@@ -3,7 +3,9 @@
 # unit's command line serves on the address, from the lesson folder and with
 # the limits of the system's lessons.conf; given the token as a credential,
 # it serves the page to a browser that shows it, and to none that does not;
-# the log, which goes to the journal, does not show the token.
+# the log, which goes to the journal, does not show the token; and it tells
+# the service manager that it is ready once it serves, and that it stops at
+# SIGTERM.
 source "$E2E_LIB"
 
 root=$PWD/root
@@ -34,11 +36,35 @@ idle-minutes = 7
 resume-minutes = 0.5
 EOF_CONF
 printf '%s\n' 0123456789abcdef-credential >credentials/token
-(cd "$root$folder" && env -u XDG_CONFIG_HOME HOME="$OLDPWD/home" XDG_CONFIG_DIRS="$OLDPWD/xdg" \
+# The socket systemd would listen on for the server's word: each message is
+# logged, and when the server says it is ready, whether it serves the page.
+/usr/bin/python3 - "$PWD/notify" "http://127.0.0.1:$port/?token=0123456789abcdef-credential" \
+  >notify.log 2>&1 <<'EOF_PYTHON' &
+import socket, sys, urllib.request
+path, url = sys.argv[1:3]
+manager = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+manager.bind(path)
+manager.settimeout(60)
+print("listening", flush=True)
+while True:
+    message = manager.recv(4096).decode()
+    print(message.replace("\n", " "), flush=True)
+    if "READY=1" in message.split("\n"):
+        print("serves", urllib.request.urlopen(url, timeout=10).status, flush=True)
+    if "STOPPING=1" in message.split("\n"):
+        break
+EOF_PYTHON
+manager_pid=$!
+for _ in $(seq 100); do
+  grep -q listening notify.log && break
+  sleep 0.1
+done
+grep -q listening notify.log || fail "the service manager's socket is not there: $(cat notify.log)"
+(cd "$root$folder" && exec env -u XDG_CONFIG_HOME HOME="$OLDPWD/home" XDG_CONFIG_DIRS="$OLDPWD/xdg" \
   CREDENTIALS_DIRECTORY="$OLDPWD/credentials" RUNTIME_DIRECTORY="$OLDPWD/runtime" \
-  "${command[@]}") >server.out 2>server.err &
+  NOTIFY_SOCKET="$OLDPWD/notify" "${command[@]}") >server.out 2>server.err &
 server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null || true' EXIT
+trap 'kill "$server_pid" "$manager_pid" 2>/dev/null || true' EXIT
 await_web_url
 base=${url%%\?*}
 [ "$base" = "http://127.0.0.1:$port/" ] || fail "the server is not on the configured port: $url"
@@ -79,5 +105,13 @@ async def main():
             sys.exit("FAIL: the run's TELSIR.KVX leads to " + link)
 asyncio.run(main())
 EOF_PYTHON
-kill -INT "$server_pid"
-wait "$server_pid" || true
+# Ready once it served the page; stopping at systemd's SIGTERM, and no more.
+grep -qx 'READY=1' notify.log && grep -qx 'serves 200' notify.log ||
+  fail "the server did not say it was ready, serving: $(cat notify.log)"
+kill -TERM "$server_pid"
+status=0
+wait "$server_pid" || status=$?
+[ "$status" -eq 143 ] || fail "the server exited $status at SIGTERM; stderr: $(cat server.err)"
+wait "$manager_pid" || fail "the service manager's socket failed: $(cat notify.log)"
+[ "$(grep -vx listening notify.log)" = "$(printf 'READY=1\nserves 200\nSTOPPING=1')" ] ||
+  fail "the server's word to the service manager is not READY=1, then STOPPING=1: $(cat notify.log)"
