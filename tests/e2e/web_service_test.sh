@@ -36,30 +36,31 @@ idle-minutes = 7
 resume-minutes = 0.5
 EOF_CONF
 printf '%s\n' 0123456789abcdef-credential >credentials/token
-# The socket systemd would listen on for the server's word: each message is
-# logged, and when the server says it is ready, whether it serves the page.
-/usr/bin/python3 - "$PWD/notify" "http://127.0.0.1:$port/?token=0123456789abcdef-credential" \
-  >notify.log 2>&1 <<'EOF_PYTHON' &
+# The socket systemd would listen on for the server's word: each message goes
+# to notify.log, and when the server says it is ready, whether it serves the
+# page. The server starts once the socket is there.
+coproc manager {
+  /usr/bin/python3 - "$PWD/notify" "http://127.0.0.1:$port/?token=0123456789abcdef-credential" \
+    notify.log 2>notify.err <<'EOF_PYTHON'
 import socket, sys, urllib.request
-path, url = sys.argv[1:3]
+path, url, log = sys.argv[1:4]
 manager = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
 manager.bind(path)
 manager.settimeout(60)
 print("listening", flush=True)
-while True:
-    message = manager.recv(4096).decode()
-    print(message.replace("\n", " "), flush=True)
-    if "READY=1" in message.split("\n"):
-        print("serves", urllib.request.urlopen(url, timeout=10).status, flush=True)
-    if "STOPPING=1" in message.split("\n"):
-        break
+with open(log, "w") as log:
+    while True:
+        message = manager.recv(4096).decode().split("\n")
+        print(" ".join(message), file=log, flush=True)
+        if "READY=1" in message:
+            print("serves", urllib.request.urlopen(url, timeout=10).status, file=log, flush=True)
+        if "STOPPING=1" in message:
+            break
 EOF_PYTHON
-manager_pid=$!
-for _ in $(seq 100); do
-  grep -q listening notify.log && break
-  sleep 0.1
-done
-grep -q listening notify.log || fail "the service manager's socket is not there: $(cat notify.log)"
+}
+manager_pid=$manager_PID
+read -r -t 10 -u "${manager[0]}" bound && [ "$bound" = listening ] ||
+  fail "the service manager's socket is not there: $(cat notify.err)"
 (cd "$root$folder" && exec env -u XDG_CONFIG_HOME HOME="$OLDPWD/home" XDG_CONFIG_DIRS="$OLDPWD/xdg" \
   CREDENTIALS_DIRECTORY="$OLDPWD/credentials" RUNTIME_DIRECTORY="$OLDPWD/runtime" \
   NOTIFY_SOCKET="$OLDPWD/notify" "${command[@]}") >server.out 2>server.err &
@@ -112,6 +113,6 @@ kill -TERM "$server_pid"
 status=0
 wait "$server_pid" || status=$?
 [ "$status" -eq 143 ] || fail "the server exited $status at SIGTERM; stderr: $(cat server.err)"
-wait "$manager_pid" || fail "the service manager's socket failed: $(cat notify.log)"
-[ "$(grep -vx listening notify.log)" = "$(printf 'READY=1\nserves 200\nSTOPPING=1')" ] ||
+wait "$manager_pid" || fail "the service manager's socket failed: $(cat notify.err)"
+[ "$(cat notify.log)" = "$(printf 'READY=1\nserves 200\nSTOPPING=1')" ] ||
   fail "the server's word to the service manager is not READY=1, then STOPPING=1: $(cat notify.log)"
