@@ -57,8 +57,20 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/lessons.desktop
 install(FILES ${LESSONS_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 install(FILES ${LESSONS_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The class server's unit, where systemd looks for a package's units; no
-# rule enables it.
-install(FILES ${LESSONS_WEB_UNIT} DESTINATION lib/systemd/system)
+# rule enables it. It names the installed programs, so it is filled in as it
+# is installed, for the prefix installed to: the package's when cpack
+# installs, that of `cmake --install` otherwise. Each prefix has a copy of its
+# own in the build tree, so that installs to two prefixes at once do not mix.
+install(CODE "
+  set(PROGRAMS [[${CMAKE_INSTALL_BINDIR}]])
+  set(PARTS [[${LESSONS_PARTS_DIR}]])
+  cmake_path(ABSOLUTE_PATH PROGRAMS BASE_DIRECTORY \"\${CMAKE_INSTALL_PREFIX}\")
+  cmake_path(ABSOLUTE_PATH PARTS BASE_DIRECTORY \"\${CMAKE_INSTALL_PREFIX}\")
+  set(unit \"${PROJECT_BINARY_DIR}/units\${CMAKE_INSTALL_PREFIX}/lessons-web.service\")
+  configure_file([[${PROJECT_SOURCE_DIR}/data/lessons-web.service.in]] \"\${unit}\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE
+    FILES \"\${unit}\")
+")
 
 # Installed under the package's prefix, beside other libraries.
 foreach(library ${runtime_libraries})

@@ -14,6 +14,7 @@
 #include "console/web/listener.h"
 #include "console/web/qr_cells.h"
 #include "console/web/server_state.h"
+#include "console/web/service_notify.h"
 #include "console/web/token.h"
 #include "console/web/url.h"
 
@@ -96,6 +97,7 @@ class Server {
     else
       ShowUrl(UrlOf(options.address, listener_.Port(), state_.access.token));
     std::fflush(stdout);
+    NotifyReady();
     io_.run();
     return console::host::kSignalStatusBase + stoppedBy_;
   }
@@ -131,6 +133,7 @@ class Server {
   }
 
   void Stop(int signal) {
+    NotifyStopping();
     stoppedBy_ = signal;
     state_.stopping = true;
     listener_.Close();

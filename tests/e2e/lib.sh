@@ -180,3 +180,25 @@ await_parts() {
   part_pids=() part_labels=()
   [ "$failed" == 0 ] || fail "$1"
 }
+
+# check_unit ROOT UNIT: the systemd unit UNIT, installed in ROOT, as systemd
+# would take it there: `systemd-analyze verify` passes without a word (the
+# programs it names are looked for in ROOT), and `systemd-analyze security`
+# rates its exposure 1.4 or lower. Skipped where systemd-analyze cannot run.
+check_unit() {
+  local root=$1 unit=$2 rating
+  if ! systemd-analyze --version >/dev/null 2>&1; then
+    echo "SKIP: systemd-analyze cannot run here, so the unit's verify and security checks are skipped"
+    return 0
+  fi
+  # The targets the unit names, so that it can be checked inside ROOT.
+  mkdir -p "$root/usr/lib/systemd/system"
+  cp -L /usr/lib/systemd/system/*.target "$root/usr/lib/systemd/system/"
+  systemd-analyze verify --man=no --root="$root" "$unit" >verify.out 2>&1 && [ ! -s verify.out ] ||
+    fail "systemd-analyze verify finds fault with the unit: $(cat verify.out)"
+  rating=$(systemd-analyze security --offline=true --root="$root" "$unit" 2>&1 |
+    sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+  [ -n "$rating" ] || fail "systemd-analyze security gave no rating"
+  echo "systemd-analyze security exposure: $rating"
+  awk -v r="$rating" 'BEGIN { exit !(r <= 1.4) }' || fail "the unit's exposure is $rating, above 1.4"
+}

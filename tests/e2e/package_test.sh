@@ -1,5 +1,6 @@
 # The Debian package builds from the install rules, holds the programs, the
-# desktop entry, its icon and the man pages, and declares what it needs.
+# desktop entry, its icon and the man pages, declares what it needs, and brings
+# a class server's unit that starts from what the package installs.
 source "$E2E_LIB"
 
 cpack -G DEB -B "$PWD" --config "$BUILD_DIR/CPackConfig.cmake" >cpack.out 2>&1 ||
@@ -18,3 +19,20 @@ depends=$(dpkg-deb -f "$package" Depends)
 for library in libsdl2 libpng; do
   [[ $depends == *$library* ]] || fail "the package does not depend on $library: $depends"
 done
+
+# The class server's unit, read out of the package: every path it names is in
+# the package, its program can be run, or it is a file the admin makes as
+# docs/class-server.md says; and systemd takes it as it stands.
+root=$PWD/root
+dpkg-deb -x "$package" "$root"
+unit=/usr/lib/systemd/system/lessons-web.service
+[ -f "$root$unit" ] || fail "the package has no $unit"
+grep -v '^[[:space:]]*#' "$root$unit" | grep -o '/[^[:space:]:]*' | sort -u >unit-paths
+[ -s unit-paths ] || fail "the unit names no path"
+while read -r path; do
+  [ -e "$root$path" ] || grep -qF "$path" "$SOURCE_DIR/docs/class-server.md" ||
+    fail "the unit names $path, which is neither in the package nor made by the admin"
+done <unit-paths
+program=$(sed -n 's/^ExecStart=[-@:+!]*\([^[:space:]]*\).*/\1/p' "$root$unit")
+[ -x "$root$program" ] || fail "the unit's program $program is not in the package"
+check_unit "$root" "$unit"

@@ -1,9 +1,11 @@
 # The class server's systemd unit, as installed: `systemd-analyze verify`
-# passes, `systemd-analyze security` rates its exposure 2.0 or lower, and the
+# passes, `systemd-analyze security` rates its exposure 1.4 or lower, and the
 # unit's command line serves on the address, from the lesson folder and with
 # the limits of the system's lessons.conf; given the token as a credential,
 # it serves the page to a browser that shows it, and to none that does not;
-# the log, which goes to the journal, does not show the token.
+# the log, which goes to the journal, does not show the token; and it tells
+# the service manager that it is ready once it serves, and that it stops at
+# SIGTERM.
 source "$E2E_LIB"
 
 root=$PWD/root
@@ -13,20 +15,7 @@ unit=$(find "$root" -path '*/lib/systemd/system/lessons-web.service')
 grep -q '^WantedBy=multi-user.target' "$unit" || fail "the unit has no [Install] target"
 [ -z "$(find "$root" -path '*.wants/*')" ] || fail "the installation enables the unit"
 
-if systemd-analyze --version >/dev/null 2>&1; then
-  # The targets the unit names, so it can be checked inside the installation.
-  mkdir -p "$root/usr/lib/systemd/system"
-  cp -L /usr/lib/systemd/system/*.target "$root/usr/lib/systemd/system/"
-  systemd-analyze verify --man=no --root="$root" "$unit" ||
-    fail "systemd-analyze verify finds fault with the unit"
-  rating=$(systemd-analyze security --offline=true --root="$root" "$unit" 2>&1 |
-    sed -n 's/.*Overall exposure level for lessons-web.service: \([0-9.]*\).*/\1/p')
-  [ -n "$rating" ] || fail "systemd-analyze security gave no rating"
-  echo "systemd-analyze security exposure: $rating"
-  awk -v r="$rating" 'BEGIN { exit !(r <= 2.0) }' || fail "the unit's exposure is $rating, above 2.0"
-else
-  echo "SKIP: systemd-analyze cannot run here, so the unit's verify and security checks are skipped"
-fi
+check_unit "$root" "$unit"
 
 # The unit's command line, inside the installation, with the settings of a
 # system configuration file: a loopback port, a shared lesson folder and limits.
@@ -47,11 +36,36 @@ idle-minutes = 7
 resume-minutes = 0.5
 EOF_CONF
 printf '%s\n' 0123456789abcdef-credential >credentials/token
-(cd "$root$folder" && env -u XDG_CONFIG_HOME HOME="$OLDPWD/home" XDG_CONFIG_DIRS="$OLDPWD/xdg" \
+# The socket systemd would listen on for the server's word: each message goes
+# to notify.log, and when the server says it is ready, whether it serves the
+# page. The server starts once the socket is there.
+coproc manager {
+  /usr/bin/python3 - "$PWD/notify" "http://127.0.0.1:$port/?token=0123456789abcdef-credential" \
+    notify.log 2>notify.err <<'EOF_PYTHON'
+import socket, sys, urllib.request
+path, url, log = sys.argv[1:4]
+manager = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+manager.bind(path)
+manager.settimeout(60)
+print("listening", flush=True)
+with open(log, "w") as log:
+    while True:
+        message = manager.recv(4096).decode().split("\n")
+        print(" ".join(message), file=log, flush=True)
+        if "READY=1" in message:
+            print("serves", urllib.request.urlopen(url, timeout=10).status, file=log, flush=True)
+        if "STOPPING=1" in message:
+            break
+EOF_PYTHON
+}
+manager_pid=$manager_PID
+read -r -t 10 -u "${manager[0]}" bound && [ "$bound" = listening ] ||
+  fail "the service manager's socket is not there: $(cat notify.err)"
+(cd "$root$folder" && exec env -u XDG_CONFIG_HOME HOME="$OLDPWD/home" XDG_CONFIG_DIRS="$OLDPWD/xdg" \
   CREDENTIALS_DIRECTORY="$OLDPWD/credentials" RUNTIME_DIRECTORY="$OLDPWD/runtime" \
-  "${command[@]}") >server.out 2>server.err &
+  NOTIFY_SOCKET="$OLDPWD/notify" "${command[@]}") >server.out 2>server.err &
 server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null || true' EXIT
+trap 'kill "$server_pid" "$manager_pid" 2>/dev/null || true' EXIT
 await_web_url
 base=${url%%\?*}
 [ "$base" = "http://127.0.0.1:$port/" ] || fail "the server is not on the configured port: $url"
@@ -92,5 +106,13 @@ async def main():
             sys.exit("FAIL: the run's TELSIR.KVX leads to " + link)
 asyncio.run(main())
 EOF_PYTHON
-kill -INT "$server_pid"
-wait "$server_pid" || true
+# Ready once it served the page; stopping at systemd's SIGTERM, and no more.
+grep -qx 'READY=1' notify.log && grep -qx 'serves 200' notify.log ||
+  fail "the server did not say it was ready, serving: $(cat notify.log)"
+kill -TERM "$server_pid"
+status=0
+wait "$server_pid" || status=$?
+[ "$status" -eq 143 ] || fail "the server exited $status at SIGTERM; stderr: $(cat server.err)"
+wait "$manager_pid" || fail "the service manager's socket failed: $(cat notify.err)"
+[ "$(cat notify.log)" = "$(printf 'READY=1\nserves 200\nSTOPPING=1')" ] ||
+  fail "the server's word to the service manager is not READY=1, then STOPPING=1: $(cat notify.log)"
