@@ -19,9 +19,9 @@
 #include "console/web/channel.h"
 #include "console/web/key_message.h"
 #include "console/web/page_protocol.h"
-#include "console/web/row_changes.h"
 #include "console/web/run.h"
 #include "console/web/run_folder.h"
+#include "console/web/run_state.h"
 #include "console/web/text_message.h"
 #include "console/web/token.h"
 
@@ -44,8 +44,6 @@ constexpr auto kSilenceLimit = 30s;
 constexpr auto kHeartbeatEvery = 15s;
 // A page that says goodbye may be reloading: its run waits this long for it.
 constexpr auto kGoodbyeGrace = 3s;
-// A beep this recent still sounds when a page comes back: the page's tone is as long.
-constexpr auto kBeepLength = 250ms;
 constexpr std::size_t kNumberSize = 4;
 
 // How a connection ended.
@@ -95,15 +93,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   // The run this page now shows: its whole picture goes out, over black, and its whole text.
-  void Attach(std::shared_ptr<Session> session, std::string_view secret, std::uint32_t taken,
-              const PackedPicture* latest, const common::ScreenLines* latestText) {
+  void Attach(std::shared_ptr<Session> session, std::string_view secret, RunState& run) {
     session_ = std::move(session);
-    latest_ = latest;
-    latestText_ = latestText;
-    shown_ = {};
-    shownText_ = {};
+    run_ = &run;
     std::vector<std::uint8_t> welcome{static_cast<std::uint8_t>(PageMessage::Welcome)};
-    PutNumber(welcome, taken);
+    PutNumber(welcome, run.Taken());
     welcome.insert(welcome.end(), secret.begin(), secret.end());
     Queue({Outgoing::Kind::Bytes, std::move(welcome)});
     QueueLatest(Outgoing::Kind::Picture);
@@ -113,8 +107,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Another page has taken the run over.
   void Detach() {
     session_.reset();
-    latest_ = nullptr;
-    latestText_ = nullptr;
+    run_ = nullptr;
     Queue({Outgoing::Kind::Bytes, {static_cast<std::uint8_t>(PageMessage::Elsewhere)}});
     Queue({Outgoing::Kind::Close, {}, websocket::close_code::normal});
   }
@@ -122,8 +115,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void End(EndReason reason, int status, std::string_view failure) {
     TakeWaiting();
     session_.reset();
-    latest_ = nullptr;
-    latestText_ = nullptr;
+    run_ = nullptr;
     std::string sentence = EndSentence(reason, status, state_.options.idleLimit, failure);
     std::vector<std::uint8_t> message{static_cast<std::uint8_t>(PageMessage::End),
                                       static_cast<std::uint8_t>(status)};
@@ -166,13 +158,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // A picture or text message takes the run's as it is now, as its changes
   // since what the page was sent last; while no run is attached, it keeps its bytes.
   void Fill(Outgoing& message) {
-    if (message.kind == Outgoing::Kind::Picture && latest_) {
-      message.bytes = PictureMessage(shown_, *latest_);
-      shown_ = *latest_;
-    } else if (message.kind == Outgoing::Kind::Text && latestText_) {
-      message.bytes = PageText(shownText_, *latestText_);
-      shownText_ = *latestText_;
-    }
+    if (!run_) return;
+    if (message.kind == Outgoing::Kind::Picture)
+      message.bytes = run_->NextPicture();
+    else if (message.kind == Outgoing::Kind::Text)
+      message.bytes = run_->NextText();
   }
 
   // The picture and text waiting behind a write take the run's as they are now,
@@ -261,12 +251,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   beast::flat_buffer in_;
   std::deque<Outgoing> out_;
   std::shared_ptr<Session> session_;
-  const PackedPicture* latest_ = nullptr;            // the run's picture, while it is attached
-  PackedPicture shown_{};                            // what the page shows
-  const common::ScreenLines* latestText_ = nullptr;  // the run's text, while it is attached
-  common::ScreenLines shownText_;                    // the text the page has: blank at first
-  bool open_ = false;                                // the WebSocket is open
-  bool closing_ = false;                             // its close is queued: nothing more goes out
+  RunState* run_ = nullptr;  // what the run and this page keep in step, while it is attached
+  bool open_ = false;        // the WebSocket is open
+  bool closing_ = false;     // its close is queued: nothing more goes out
   bool writing_ = false;
   bool greeted_ = false;  // the page has said which run it wants
   Parting parting_ = Parting::Lost;
@@ -308,7 +295,8 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
     session->ReadChannel();
     session->ArmIdle();
     session->page_ = page;
-    page->Attach(session, session->secret_, 0, &session->latest_, &session->latestText_);
+    session->run_.Attach(std::chrono::steady_clock::now());
+    page->Attach(session, session->secret_, session->run_);
   }
 
   bool Resume(std::string_view secret, const std::shared_ptr<Connection>& page) override {
@@ -321,8 +309,9 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
       std::fprintf(stderr, "console: run %d resumed\n", static_cast<int>(pid_));
     }
     page_ = page;
-    page->Attach(shared_from_this(), secret_, taken_, &latest_, &latestText_);
-    if (std::chrono::steady_clock::now() - lastBeep_ < kBeepLength) page->Beep();
+    bool beeping = run_.Attach(std::chrono::steady_clock::now());
+    page->Attach(shared_from_this(), secret_, run_);
+    if (beeping) page->Beep();
     return true;
   }
 
@@ -345,14 +334,11 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
 
   // Key message `number` from the page; one already taken is dropped.
   void TakeKeys(std::uint32_t number, const std::vector<console_link::KeyRecord>& keys) {
-    if (number > taken_) {
-      taken_ = number;
-      if (!keys.empty() && !stopping_ && !ended_) {
-        SendKeys(keys);
-        ArmIdle();
-      }
+    if (run_.TakeKeys(number) && !keys.empty() && !stopping_ && !ended_) {
+      SendKeys(keys);
+      ArmIdle();
     }
-    if (page_) page_->Taken(taken_);
+    if (page_) page_->Taken(run_.Taken());
   }
 
   void RunEnded(int waitStatus) override {
@@ -407,17 +393,19 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
       if (got <= 0) return false;
       auto kind = static_cast<ChannelMessage>(message_[0]);
       if (kind == ChannelMessage::Picture && got == static_cast<ssize_t>(kMaxChannelMessage)) {
-        std::copy(message_.begin() + 1, message_.end(), latest_.begin());
+        PackedPicture picture;
+        std::copy(message_.begin() + 1, message_.end(), picture.begin());
+        run_.SetPicture(picture);
         if (page_) page_->QueuePicture();
       } else if (kind == ChannelMessage::Text) {
         if (auto lines = FromChannelText(std::span<const std::uint8_t>(message_.data(), got))) {
-          latestText_ = std::move(*lines);
+          run_.SetText(std::move(*lines));
           if (page_) page_->QueueText();
         }
       } else if (kind == ChannelMessage::Failure) {
         failure_.assign(message_.begin() + 1, message_.begin() + got);
       } else if (kind == ChannelMessage::Beep) {
-        lastBeep_ = std::chrono::steady_clock::now();
+        run_.Beeped(std::chrono::steady_clock::now());
         if (page_) page_->Beep();
       }
     }
@@ -451,14 +439,11 @@ class Session : public RunOwner, public std::enable_shared_from_this<Session> {
   asio::steady_timer kill_;
   asio::steady_timer resume_;  // while no page is connected
   std::array<std::uint8_t, kMaxChannelMessage> message_{};
-  PackedPicture latest_{};
-  common::ScreenLines latestText_;
+  RunState run_;
   std::shared_ptr<Connection> page_;  // the page that shows the run, while one does
   std::filesystem::path folder_;
   std::string failure_;  // the program's sentence about its failure
   pid_t pid_ = -1;
-  std::uint32_t taken_ = 0;  // the last key number taken
-  std::chrono::steady_clock::time_point lastBeep_;
   std::optional<EndReason> reason_;
   bool stopping_ = false;  // it was told to end
   bool ended_ = false;     // it has ended and been reaped
@@ -474,8 +459,7 @@ void Connection::OnRead(beast::error_code error) {
       parting_ = Parting::Broken;
     heartbeat_.cancel();
     if (auto session = std::move(session_)) session->Lost(this, parting_);
-    latest_ = nullptr;
-    latestText_ = nullptr;
+    run_ = nullptr;
     return;
   }
   auto data = static_cast<const std::uint8_t*>(in_.cdata().data());
@@ -508,8 +492,7 @@ void Connection::Hello(std::string_view secret) {
   auto self = shared_from_this();
   // Every run is asked, so the time taken says nothing about which secret came close.
   bool resumed = false;
-  if (secret.size() == kSecretSize)
-    for (auto& [pid, owner] : state_.runs) resumed = owner->Resume(secret, self) || resumed;
+  for (auto& [pid, owner] : state_.runs) resumed = owner->Resume(secret, self) || resumed;
   if (resumed) return;
   if (state_.Full()) return End(EndReason::ServerFull, 0, {});
   Session::Start(state_, ws_.get_executor(), self);
