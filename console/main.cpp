@@ -173,10 +173,9 @@ int RunWeb(const console::Options& options) {
   std::optional<std::string> token, tokenFile;
   if (!ChooseToken(options, token, tokenFile))
     return console::host::StatusCode(console::host::ExitStatus::Failed);
-  std::string why;
-  auto runsFolder = console::web::ServerFolder::Hold(RuntimeFolder(), temp, why);
+  auto runsFolder = console::web::ServerFolder::Hold(RuntimeFolder(), temp);
   if (!runsFolder) {
-    std::fprintf(stderr, "console: %s\n", why.c_str());
+    std::fprintf(stderr, "console: %s\n", runsFolder.error().Text().c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
   // Each run starts in a folder of its own, so a path is taken from the folder

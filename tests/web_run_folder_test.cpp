@@ -22,9 +22,8 @@ TEST(WebRunFolder, LinksTheLessonsButNotTheRecord) {
   Write("lessons/TELSIR.KVX", "module");
   Write("lessons/HAVRISK.DAT", "someone else's record");
   Write("lessons/havrisk.dat", "someone else's record");
-  std::string why;
-  auto folder = MakeRunFolder("lessons", temp.path() / "runs", why);
-  ASSERT_TRUE(folder) << why;
+  auto folder = MakeRunFolder("lessons", temp.path() / "runs");
+  ASSERT_TRUE(folder) << folder.error().Text();
   EXPECT_EQ(folder->parent_path(), temp.path() / "runs");
   EXPECT_EQ(fs::status(*folder).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_TRUE(fs::is_symlink(*folder / "launcher"));
@@ -43,9 +42,9 @@ TEST(WebRunFolder, LinksTheLessonsButNotTheRecord) {
 TEST(WebRunFolder, SaysWhyItCannotBeMade) {
   TempFolder temp;
   fs::create_directory("lessons");
-  std::string why;
-  EXPECT_FALSE(MakeRunFolder("lessons", temp.path() / "missing", why));
-  EXPECT_NE(why.find("missing"), std::string::npos);
+  auto folder = MakeRunFolder("lessons", temp.path() / "missing");
+  ASSERT_FALSE(folder);
+  EXPECT_NE(folder.error().Text().find("missing"), std::string::npos);
 }
 
 }  // namespace

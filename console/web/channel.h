@@ -3,12 +3,20 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
 
+#include "console/common/screen_text.h"
 #include "console_link/protocol.h"
 
 // What a run's host and the web server send each other over their socketpair,
 // one message to a packet, its first byte saying what it is. The kinds are
 // numbered apart from the page's messages, so one is never taken for the other.
+// Both ends code and read them here, and nowhere else.
 namespace console::web {
 
 enum class ChannelMessage : std::uint8_t {
@@ -25,5 +33,33 @@ inline constexpr std::size_t kPackedSize = kPackedRow * console_link::kHeight;
 using PackedPicture = std::array<std::uint8_t, kPackedSize>;
 
 inline constexpr std::size_t kMaxChannelMessage = 1 + kPackedSize;
+
+struct ChannelBeep {};
+struct ChannelKeys {
+  std::vector<console_link::KeyRecord> keys;
+};
+struct ChannelFailure {
+  std::string sentence;
+};
+// One message, read: the picture, a beep, keys, the failure's sentence or the text.
+using ChannelPacket =
+    std::variant<PackedPicture, ChannelBeep, ChannelKeys, ChannelFailure, common::ScreenLines>;
+
+std::vector<std::uint8_t> Encode(const ChannelPacket& packet);
+// Nothing for a packet of no known kind or not laid out as its kind is.
+std::optional<ChannelPacket> Decode(std::span<const std::uint8_t> bytes);
+
+enum class SendMode {
+  Wait,      // until the other end has room
+  DropFull,  // a packet the other end has no room for is dropped
+};
+
+// False once the channel is closed or broken.
+bool SendPacket(int channel, const ChannelPacket& packet, SendMode mode);
+
+// Reads every packet waiting on `channel`, without waiting, and hands each one
+// that reads to `take`; others are passed over. False once the other end has
+// closed the channel, or it broke.
+bool ReceivePackets(int channel, const std::function<void(ChannelPacket)>& take);
 
 }  // namespace console::web

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "console/web/page.h"
-#include "console/web/session.h"
+#include "console/web/websocket_session.h"
 
 namespace console::web {
 namespace {
@@ -82,7 +82,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     switch (RouteRequest(view, state_.access)) {
       case Route::Run:
         Leave();
-        StartSession(stream_.release_socket(), parser_->release(), state_);
+        StartWebSocketSession(stream_.release_socket(), parser_->release(), state_);
         return;
       case Route::Page:
         return Respond(http::status::ok,

@@ -26,9 +26,7 @@ std::optional<std::vector<console_link::KeyRecord>> Text(std::span<const std::ui
   for (std::size_t i = 0; i < text.size();) {
     auto character = console::common::NextUtf8(text, i);
     if (!character) return std::nullopt;
-    auto code = font::FromUnicode(*character);
-    // Code 0 would read as the start of a key without a character.
-    if (code && *code != 0) keys.push_back({*code, 0});
+    if (auto code = font::FromUnicode(*character)) keys.push_back({*code, 0});
   }
   return keys;
 }

@@ -24,7 +24,7 @@ constexpr auto kLogAtMostEvery = 1min;
 Listener::Listener(asio::io_context& io, ServerState& state)
     : acceptor_(io), retry_(io), state_(state), retryAfter_(kFirstRetry) {}
 
-bool Listener::Listen(const ListenAddress& address, std::string& why) {
+console_link::Result<void, console_link::Refusal> Listener::Listen(const ListenAddress& address) {
   boost::system::error_code error;
   tcp::endpoint endpoint(asio::ip::make_address(address.host, error), address.port);
   if (!error) acceptor_.open(endpoint.protocol(), error);
@@ -32,9 +32,9 @@ bool Listener::Listen(const ListenAddress& address, std::string& why) {
   if (!error) acceptor_.bind(endpoint, error);
   if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
   if (error)
-    why = "cannot listen on " + address.host + ":" + std::to_string(address.port) + ": " +
-          error.message();
-  return !error;
+    return console_link::Refusal{"cannot listen on " + address.host + ":" +
+                                 std::to_string(address.port) + ": " + error.message()};
+  return {};
 }
 
 void Listener::Accept() {

@@ -5,9 +5,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <optional>
-#include <string>
 
 #include "console/web/server_state.h"
+#include "console_link/system_error.h"
 
 namespace console::web {
 
@@ -16,8 +16,8 @@ class Listener {
  public:
   Listener(boost::asio::io_context& io, ServerState& state);
 
-  // Binds and listens; false with the reason in `why`.
-  bool Listen(const ListenAddress& address, std::string& why);
+  // Binds and listens.
+  console_link::Result<void, console_link::Refusal> Listen(const ListenAddress& address);
   void Accept();
   void Close();
   std::uint16_t Port() const;

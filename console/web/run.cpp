@@ -1,93 +1,180 @@
 #include "console/web/run.h"
 
-#include <fcntl.h>
-#include <linux/close_range.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
-#include "console/host/clock.h"
-#include "console/host/director.h"
 #include "console/host/exit_status.h"
-#include "console/host/host.h"
-#include "console/web/web_backend.h"
+#include "console/web/host_fork.h"
+#include "console/web/run_folder.h"
+#include "console/web/token.h"
+#include "console/web/websocket_session.h"
 
 namespace console::web {
 namespace {
 
-constexpr int kChannelInRun = 3;
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
 
-// In the new process: nothing of the server's stays open or set but the
-// standard output and error, which the server's log shares.
-[[noreturn]] void BeTheRun(int channel, const std::filesystem::path& folder,
-                           const std::vector<std::string>& program,
-                           const RunConfinement& confinement) {
-  struct sigaction plain {};
-  plain.sa_handler = SIG_DFL;
-  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &plain, nullptr);
-  sigset_t none;
-  ::sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  // Its own session: the server's terminal sends it no signals, and the server ends it.
-  ::setsid();
-  // The programs the host starts get none of it.
-  if (::dup2(channel, kChannelInRun) < 0 || ::fcntl(kChannelInRun, F_SETFD, FD_CLOEXEC) != 0)
-    std::_Exit(1);
-  ::syscall(SYS_close_range, kChannelInRun + 1, ~0U, 0);
-  int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
-  if (::chdir(folder.c_str()) != 0) std::_Exit(1);
-  int status = 1;
-  {
-    auto backend = MakeWebBackend(kChannelInRun);
-    console::host::RealClock clock;
-    console::host::RealtimeDirector director;
-    // The host stays free to talk to the server; only the program is kept apart.
-    auto keepApart = [&confinement, &folder] {
-      std::string why;
-      if (Confine(confinement, folder, why)) return;
-      std::fprintf(stderr, "console: cannot keep the run apart: %s\n", why.c_str());
-      std::_Exit(console::host::StatusCode(console::host::ExitStatus::Failed));
-    };
-    console::host::Host host(*backend, clock, director, {.beforeProgram = keepApart});
-    std::vector<char*> argv;
-    for (const std::string& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    status = host.RunProgram(argv.data());
-  }
-  std::fflush(nullptr);
-  // The server's own objects, copied into this process, are not ours to tear down.
-  std::_Exit(status);
-}
+// How long a run may take to end once told to, before its host is killed.
+constexpr auto kEndGrace = 5s;
+// A page that says goodbye may be reloading: its run waits this long for it.
+constexpr auto kGoodbyeGrace = 3s;
 
 }  // namespace
 
-StartedRun StartRun(const std::filesystem::path& folder, const std::vector<std::string>& program,
-                    const RunConfinement& confinement, std::string& why) {
-  int ends[2];
-  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-    why = std::string("cannot make the run's channel: ") + std::strerror(errno);
-    return {};
+Run::Run(ServerState& state, asio::any_io_executor executor, std::string secret)
+    : state_(state),
+      secret_(std::move(secret)),
+      channel_(executor),
+      idle_(executor),
+      kill_(executor),
+      resume_(executor) {}
+
+void Run::Start(ServerState& state, asio::any_io_executor executor,
+                const std::shared_ptr<WebSocketSession>& page) {
+  auto secret = NewToken();
+  if (!secret) {
+    std::fprintf(stderr, "console: no random source for the run's secret\n");
+    return page->End(EndReason::CannotStart, 1, {});
   }
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(ends[0]);
-    BeTheRun(ends[1], folder, program, confinement);
+  auto folder = MakeRunFolder(state.options.lessons, state.options.runsParent);
+  if (!folder) {
+    std::fprintf(stderr, "console: %s\n", folder.error().Text().c_str());
+    return page->End(EndReason::CannotStart, 1, {});
   }
-  ::close(ends[1]);
-  if (pid < 0) {
-    why = std::string("cannot start a run: ") + std::strerror(errno);
-    ::close(ends[0]);
-    return {};
+  auto host = ForkHost(*folder, state.options.program, state.options.confinement);
+  if (!host) {
+    RemoveRunFolder(*folder);
+    std::fprintf(stderr, "console: %s\n", host.error().Text().c_str());
+    return page->End(EndReason::CannotStart, 1, {});
   }
-  return {pid, ends[0]};
+  auto run = std::make_shared<Run>(state, executor, std::move(*secret));
+  run->folder_ = *folder;
+  run->pid_ = host->pid;
+  state.runs[host->pid] = run;
+  std::fprintf(stderr, "console: run %d started in %s\n", static_cast<int>(host->pid),
+               folder->c_str());
+  run->channel_.assign(host->channel);
+  run->ReadChannel();
+  run->ArmIdle();
+  run->page_ = page;
+  run->run_.Attach(std::chrono::steady_clock::now());
+  page->Attach(run, run->secret_, run->run_);
+}
+
+bool Run::Resume(std::string_view secret, const std::shared_ptr<WebSocketSession>& page) {
+  if (stopping_ || ended_ || !SameToken(secret, secret_)) return false;
+  resume_.cancel();
+  if (page_) {
+    std::fprintf(stderr, "console: run %d moved to another tab\n", static_cast<int>(pid_));
+    page_->Detach();
+  } else {
+    std::fprintf(stderr, "console: run %d resumed\n", static_cast<int>(pid_));
+  }
+  page_ = page;
+  bool beeping = run_.Attach(std::chrono::steady_clock::now());
+  page->Attach(shared_from_this(), secret_, run_);
+  if (beeping) page->Beep();
+  return true;
+}
+
+void Run::Lost(const WebSocketSession* page, Parting parting) {
+  if (page_.get() != page) return;
+  page_.reset();
+  if (stopping_ || ended_) return;
+  if (parting == Parting::Broken) return StopRun(EndReason::TabClosed);
+  bool goodbye = parting == Parting::Goodbye;
+  if (!goodbye)
+    std::fprintf(stderr, "console: run %d lost its connection\n", static_cast<int>(pid_));
+  resume_.expires_after(goodbye ? std::chrono::milliseconds(kGoodbyeGrace)
+                                : state_.options.resumeLimit);
+  resume_.async_wait([self = shared_from_this(), goodbye](boost::system::error_code error) {
+    if (!error) self->StopRun(goodbye ? EndReason::TabClosed : EndReason::NotResumed);
+  });
+}
+
+// Keys the run cannot take at once are dropped, as a full keyboard buffer drops them.
+void Run::TakeKeys(std::uint32_t number, std::vector<console_link::KeyRecord> keys) {
+  if (run_.TakeKeys(number) && !keys.empty() && !stopping_ && !ended_) {
+    [[maybe_unused]] bool sent =
+        SendPacket(channel_.native_handle(), ChannelKeys{std::move(keys)}, SendMode::DropFull);
+    ArmIdle();
+  }
+  if (page_) page_->Taken(run_.Taken());
+}
+
+void Run::RunEnded(int waitStatus) {
+  ended_ = true;
+  idle_.cancel();
+  kill_.cancel();
+  resume_.cancel();
+  DrainChannel();
+  boost::system::error_code ignored;
+  channel_.close(ignored);
+  RemoveRunFolder(folder_);
+  int status = console::host::StatusOf(waitStatus);
+  EndReason reason = reason_.value_or(EndReason::ProgramEnded);
+  std::fprintf(stderr, "console: run %d ended: %s\n", static_cast<int>(pid_),
+               EndLogLine(reason, status).c_str());
+  if (page_) page_->End(reason, status, failure_);
+  page_.reset();
+}
+
+void Run::StopRun(EndReason reason) {
+  if (!reason_) reason_ = reason;
+  Stop();
+}
+
+void Run::ReadChannel() {
+  channel_.async_wait(asio::posix::descriptor::wait_read,
+                      [self = shared_from_this()](boost::system::error_code error) {
+                        if (!error && self->DrainChannel()) self->ReadChannel();
+                      });
+}
+
+// Takes every message waiting on the channel; false once the run has closed its end.
+bool Run::DrainChannel() {
+  if (!channel_.is_open()) return false;
+  return ReceivePackets(channel_.native_handle(),
+                        [this](ChannelPacket packet) { Take(std::move(packet)); });
+}
+
+void Run::Take(ChannelPacket packet) {
+  if (auto* picture = std::get_if<PackedPicture>(&packet)) {
+    run_.SetPicture(*picture);
+    if (page_) page_->QueuePicture();
+  } else if (auto* text = std::get_if<common::ScreenLines>(&packet)) {
+    run_.SetText(std::move(*text));
+    if (page_) page_->QueueText();
+  } else if (auto* failure = std::get_if<ChannelFailure>(&packet)) {
+    failure_ = std::move(failure->sentence);
+  } else if (std::holds_alternative<ChannelBeep>(packet)) {
+    run_.Beeped(std::chrono::steady_clock::now());
+    if (page_) page_->Beep();
+  }
+}
+
+// The idle limit counts from the last key, whether a page is connected or not.
+void Run::ArmIdle() {
+  idle_.expires_after(state_.options.idleLimit);
+  idle_.async_wait([self = shared_from_this()](boost::system::error_code error) {
+    if (!error) self->StopRun(EndReason::Idle);
+  });
+}
+
+// Asks the run to end: its host sees the channel close, ends its program and exits.
+void Run::Stop() {
+  if (stopping_ || ended_) return;
+  stopping_ = true;
+  idle_.cancel();
+  resume_.cancel();
+  ::shutdown(channel_.native_handle(), SHUT_RDWR);
+  kill_.expires_after(kEndGrace);
+  kill_.async_wait([self = shared_from_this()](boost::system::error_code error) {
+    if (!error && !self->ended_) ::kill(self->pid_, SIGKILL);
+  });
 }
 
 }  // namespace console::web

@@ -2,26 +2,72 @@
 
 #include <sys/types.h>
 
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "console/web/run_confinement.h"
+#include "console/web/channel.h"
+#include "console/web/run_state.h"
+#include "console/web/server_state.h"
 
-// One browser tab's run: a console host in a process of its own, started in
-// the run's folder, that talks to the server over a socketpair. A run that
-// crashes or hangs cannot touch the server or the other runs.
 namespace console::web {
 
-struct StartedRun {
-  pid_t pid = -1;    // the host's process; its exit status is the run's
-  int channel = -1;  // the server's end of the socketpair
+class WebSocketSession;
+
+// How a page's connection ended.
+enum class Parting {
+  Lost,     // it broke or fell silent: the page may come back
+  Goodbye,  // the page said it is going away, as at a reload or a closed tab
+  Broken,   // the page broke the protocol: it is not coming back
 };
 
-// Forks the host for `program` (the file and its arguments) in `folder`;
-// the program runs under `confinement`, or not at all. pid -1, with the
-// reason in `why`, when it cannot start.
-StartedRun StartRun(const std::filesystem::path& folder, const std::vector<std::string>& program,
-                    const RunConfinement& confinement, std::string& why);
+// One run, as the server holds it: its host process, its folder, its channel
+// and the state it keeps in step with its page. It outlives its page's
+// WebSocket session: a page that comes back with its secret gets it again.
+class Run : public RunOwner, public std::enable_shared_from_this<Run> {
+ public:
+  Run(ServerState& state, boost::asio::any_io_executor executor, std::string secret);
+
+  // Starts a run for `page`; the page is told why when it cannot.
+  static void Start(ServerState& state, boost::asio::any_io_executor executor,
+                    const std::shared_ptr<WebSocketSession>& page);
+
+  bool Resume(std::string_view secret, const std::shared_ptr<WebSocketSession>& page) override;
+  // `page`'s connection has closed; unless it broke the protocol, the run waits for a page
+  // to come back.
+  void Lost(const WebSocketSession* page, Parting parting);
+  // Key message `number` from the page; one already taken is dropped.
+  void TakeKeys(std::uint32_t number, std::vector<console_link::KeyRecord> keys);
+  void RunEnded(int waitStatus) override;
+  void StopRun(EndReason reason) override;
+
+ private:
+  void ReadChannel();
+  bool DrainChannel();
+  void Take(ChannelPacket packet);
+  void ArmIdle();
+  void Stop();
+
+  ServerState& state_;
+  std::string secret_;
+  boost::asio::posix::stream_descriptor channel_;
+  boost::asio::steady_timer idle_;
+  boost::asio::steady_timer kill_;
+  boost::asio::steady_timer resume_;  // while no page is connected
+  RunState run_;
+  std::shared_ptr<WebSocketSession> page_;  // the page that shows the run, while one does
+  std::filesystem::path folder_;
+  std::string failure_;  // the program's sentence about its failure
+  pid_t pid_ = -1;
+  std::optional<EndReason> reason_;
+  bool stopping_ = false;  // it was told to end
+  bool ended_ = false;     // it has ended and been reaped
+};
 
 }  // namespace console::web

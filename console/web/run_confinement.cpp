@@ -61,27 +61,28 @@ std::size_t AttributesSize(int version) {
   return offsetof(RulesetAttributes, handledNetwork);
 }
 
-std::string Failure(const char* what, const std::string& path) {
-  return std::string(what) + (path.empty() ? "" : " " + path) + ": " + std::strerror(errno);
+using Done = console_link::Result<void, console_link::Refusal>;
+
+console_link::Refusal Failure(const char* what, const std::string& path) {
+  return {std::string(what) + (path.empty() ? "" : " " + path) + ": " + std::strerror(errno)};
 }
 
 // Lets the ruleset `ruleset` do `rights` under `path` (or on it, for a
 // file); a path that is not there is passed over where `mayBeMissing`.
-bool Allow(int ruleset, const std::string& path, std::uint64_t rights, std::uint64_t handled,
-           bool mayBeMissing, std::string& why) {
+Done Allow(int ruleset, const std::string& path, std::uint64_t rights, std::uint64_t handled,
+           bool mayBeMissing) {
   int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
   if (fd < 0) {
-    if (mayBeMissing && errno == ENOENT) return true;
-    why = Failure("cannot open", path);
-    return false;
+    if (mayBeMissing && errno == ENOENT) return {};
+    return Failure("cannot open", path);
   }
   struct stat status {};
   if (::fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode)) rights &= kFileRights;
   landlock_path_beneath_attr beneath{.allowed_access = rights & handled, .parent_fd = fd};
   long added = ::syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0);
-  if (added != 0) why = Failure("cannot allow", path);
+  Done allowed = added == 0 ? Done() : Done(Failure("cannot allow", path));
   ::close(fd);
-  return added == 0;
+  return allowed;
 }
 
 }  // namespace
@@ -113,37 +114,31 @@ RunConfinement ConfinementFor(int version, const fs::path& lessons, const fs::pa
   return confinement;
 }
 
-bool Confine(const RunConfinement& confinement, const fs::path& runFolder, std::string& why) {
-  if (confinement.version == 0) return true;
+Done Confine(const RunConfinement& confinement, const fs::path& runFolder) {
+  if (confinement.version == 0) return {};
   RulesetAttributes attributes;
   attributes.handledFiles = HandledFileRights(confinement.version);
   if (confinement.version >= kFirstWithScopes)
     attributes.scoped = kScopeAbstractSockets | kScopeSignals;
   int ruleset = static_cast<int>(
       ::syscall(SYS_landlock_create_ruleset, &attributes, AttributesSize(confinement.version), 0));
-  if (ruleset < 0) {
-    why = Failure("cannot make a Landlock ruleset", {});
-    return false;
-  }
+  if (ruleset < 0) return Failure("cannot make a Landlock ruleset", {});
   std::uint64_t handled = attributes.handledFiles;
-  bool allowed =
-      Allow(ruleset, runFolder.string(), handled, handled, false, why) &&
-      Allow(ruleset, kNullDevice, LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE,
-            handled, true, why) &&
-      Allow(ruleset, kOwnProcessEntry, LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR,
-            handled, false, why);
+  Done done = Allow(ruleset, runFolder.string(), handled, handled, false);
+  if (done)
+    done = Allow(ruleset, kNullDevice, LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE,
+                 handled, true);
+  if (done)
+    done = Allow(ruleset, kOwnProcessEntry,
+                 LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR, handled, false);
   for (const fs::path& place : confinement.readable)
-    allowed = allowed && Allow(ruleset, place.string(), kReadRights, handled, true, why);
-  if (allowed && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
-    why = Failure("cannot give up new privileges", {});
-    allowed = false;
-  }
-  if (allowed && ::syscall(SYS_landlock_restrict_self, ruleset, 0) != 0) {
-    why = Failure("cannot restrict the run", {});
-    allowed = false;
-  }
+    if (done) done = Allow(ruleset, place.string(), kReadRights, handled, true);
+  if (done && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+    done = Failure("cannot give up new privileges", {});
+  if (done && ::syscall(SYS_landlock_restrict_self, ruleset, 0) != 0)
+    done = Failure("cannot restrict the run", {});
   ::close(ruleset);
-  return allowed;
+  return done;
 }
 
 }  // namespace console::web

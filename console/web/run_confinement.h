@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "console_link/system_error.h"
+
 // Keeping a run's program apart from the rest of the machine with Landlock:
 // it may read and run the system's read-only folders, the lesson folder and
 // the program's own, and change nothing but its run folder. Another run's
@@ -27,8 +29,8 @@ RunConfinement ConfinementFor(int version, const std::filesystem::path& lessons,
 
 // Restricts this process and all it starts, for good, to `confinement` and
 // its own /proc entry, and to changing only `runFolder`. Does nothing where
-// the version is 0; false with the reason where the kernel refuses.
-bool Confine(const RunConfinement& confinement, const std::filesystem::path& runFolder,
-             std::string& why);
+// the version is 0. Called in the run's host, before it starts the program.
+console_link::Result<void, console_link::Refusal> Confine(const RunConfinement& confinement,
+                                                          const std::filesystem::path& runFolder);
 
 }  // namespace console::web

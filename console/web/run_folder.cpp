@@ -27,13 +27,12 @@ bool IsRecordFile(const fs::path& name) {
 
 }  // namespace
 
-std::optional<fs::path> MakeRunFolder(const fs::path& lessons, const fs::path& parent,
-                                      std::string& why) {
+console_link::Result<fs::path, console_link::Refusal> MakeRunFolder(const fs::path& lessons,
+                                                                    const fs::path& parent) {
   std::string pattern = (parent / "lessons-run-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    why = "cannot make a run folder in " + parent.string() + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
+  if (::mkdtemp(pattern.data()) == nullptr)
+    return console_link::Refusal{"cannot make a run folder in " + parent.string() + ": " +
+                                 std::strerror(errno)};
   fs::path folder = pattern;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(lessons, error)) {
@@ -43,9 +42,9 @@ std::optional<fs::path> MakeRunFolder(const fs::path& lessons, const fs::path& p
     if (error) break;
   }
   if (error) {
-    why = "cannot lay out the run folder " + folder.string() + ": " + error.message();
     RemoveRunFolder(folder);
-    return std::nullopt;
+    return console_link::Refusal{"cannot lay out the run folder " + folder.string() + ": " +
+                                 error.message()};
   }
   return folder;
 }

@@ -1,19 +1,17 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <string>
+
+#include "console_link/system_error.h"
 
 // A run's private working folder, made fresh from the lesson folder: a link
 // to each of its entries but the lesson record, which each run writes for
 // itself, so that two students never share one.
 namespace console::web {
 
-// Made under `parent`, readable by this user only; null with the reason in
-// `why` when it cannot be made.
-std::optional<std::filesystem::path> MakeRunFolder(const std::filesystem::path& lessons,
-                                                   const std::filesystem::path& parent,
-                                                   std::string& why);
+// Made under `parent`, readable by this user only.
+console_link::Result<std::filesystem::path, console_link::Refusal> MakeRunFolder(
+    const std::filesystem::path& lessons, const std::filesystem::path& parent);
 
 // Removes the folder and what the run left in it; the lesson files it linked stay.
 void RemoveRunFolder(const std::filesystem::path& folder);

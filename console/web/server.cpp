@@ -70,9 +70,8 @@ class Server {
     }
     state_.access.localHostOnly = loopback && !state_.access.token;
     state_.waiting = WaitingList(WaitingLimitsFor(RaiseDescriptorLimit()));
-    std::string why;
-    if (!listener_.Listen(options.address, why)) {
-      std::fprintf(stderr, "console: %s\n", why.c_str());
+    if (auto listening = listener_.Listen(options.address); !listening) {
+      std::fprintf(stderr, "console: %s\n", listening.error().Text().c_str());
       return console::host::StatusCode(host::ExitStatus::Failed);
     }
     AwaitChildren();

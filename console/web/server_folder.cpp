@@ -22,8 +22,8 @@ constexpr const char* kLockFile = "lock";
 // A server folder without its lock file yet may be one that is being made this moment.
 constexpr auto kMakingTime = std::chrono::minutes(1);
 
-std::string Reason(const std::string& what) {
-  return what + ": " + std::strerror(errno);
+console_link::Refusal Reason(const std::string& what) {
+  return {what + ": " + std::strerror(errno)};
 }
 
 // The lock, taken without waiting; -1 where it cannot be opened or another holds it.
@@ -78,30 +78,27 @@ void RemoveRunFolders(const fs::path& folder) {
 
 }  // namespace
 
-std::optional<ServerFolder> ServerFolder::Hold(const std::optional<fs::path>& runtime,
-                                               const fs::path& temp, std::string& why) {
+console_link::Result<ServerFolder, console_link::Refusal> ServerFolder::Hold(
+    const std::optional<fs::path>& runtime, const fs::path& temp) {
   if (runtime) {
     int lock = TakeLock(*runtime, O_CREAT);
-    if (lock < 0) {
-      why = errno == EWOULDBLOCK ? "another server uses " + runtime->string()
-                                 : Reason("cannot lock " + (*runtime / kLockFile).string());
-      return std::nullopt;
-    }
+    if (lock < 0)
+      return errno == EWOULDBLOCK
+                 ? console_link::Refusal{"another server uses " + runtime->string()}
+                 : Reason("cannot lock " + (*runtime / kLockFile).string());
     RemoveRunFolders(*runtime);
     return ServerFolder(*runtime, lock, false);
   }
   RemoveDeadServersFolders(temp);
   std::string pattern = (temp / (std::string(kFolderPrefix) + "XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    why = Reason("cannot make the server's folder in " + temp.string());
-    return std::nullopt;
-  }
+  if (::mkdtemp(pattern.data()) == nullptr)
+    return Reason("cannot make the server's folder in " + temp.string());
   int lock = TakeLock(pattern, O_CREAT | O_EXCL);
   if (lock < 0) {
-    why = Reason("cannot lock " + pattern);
+    console_link::Refusal refusal = Reason("cannot lock " + pattern);
     std::error_code ignored;
     fs::remove_all(pattern, ignored);
-    return std::nullopt;
+    return refusal;
   }
   return ServerFolder(pattern, lock, true);
 }

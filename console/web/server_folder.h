@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "console_link/system_error.h"
+
 // The folder of a server's own that holds its run folders, held by a lock on
 // a file in it for as long as the server runs. A folder whose lock nobody
 // holds is a dead server's, with the records of its runs: it is removed.
@@ -13,10 +15,9 @@ class ServerFolder {
  public:
   // The service's runtime folder where `runtime` names one, else a new
   // folder under `temp`; first removes what servers no longer running left
-  // there. Null with the reason in `why`, such as another live server
-  // holding the runtime folder.
-  static std::optional<ServerFolder> Hold(const std::optional<std::filesystem::path>& runtime,
-                                          const std::filesystem::path& temp, std::string& why);
+  // there. Refused, for one, where another live server holds the runtime folder.
+  static console_link::Result<ServerFolder, console_link::Refusal> Hold(
+      const std::optional<std::filesystem::path>& runtime, const std::filesystem::path& temp);
 
   ServerFolder(ServerFolder&& other) noexcept;
   ServerFolder& operator=(ServerFolder&&) = delete;

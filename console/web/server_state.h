@@ -11,15 +11,15 @@
 #include "console/web/server.h"
 #include "console/web/waiting_list.h"
 
-// What the sessions of one server share.
+// What the sessions and runs of one server share.
 namespace console::web {
 
 // What the answers' Server header says: no library, no version.
 inline constexpr const char* kServerName = "lessons";
 
-class Connection;
+class WebSocketSession;
 
-// The session that owns a run, as the server sees it.
+// A run, as the server sees it.
 class RunOwner {
  public:
   virtual ~RunOwner() = default;
@@ -27,7 +27,7 @@ class RunOwner {
   virtual void RunEnded(int waitStatus) = 0;
   virtual void StopRun(EndReason reason) = 0;
   // Gives the run to `page` when `secret` is the run's own; false otherwise.
-  virtual bool Resume(std::string_view secret, const std::shared_ptr<Connection>& page) = 0;
+  virtual bool Resume(std::string_view secret, const std::shared_ptr<WebSocketSession>& page) = 0;
 };
 
 struct ServerState {

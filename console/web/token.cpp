@@ -3,8 +3,9 @@
 #include <sys/random.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
+
+#include "console_link/retry.h"
 
 namespace console::web {
 
@@ -12,8 +13,8 @@ std::optional<std::string> NewToken() {
   std::array<std::uint8_t, 16> bytes{};
   std::size_t got = 0;
   while (got < bytes.size()) {
-    ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = console_link::RetryOnInterrupt(
+        [&] { return ::getrandom(bytes.data() + got, bytes.size() - got, 0); });
     if (n <= 0) return std::nullopt;
     got += static_cast<std::size_t>(n);
   }

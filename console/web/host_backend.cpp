@@ -1,10 +1,7 @@
-#include "console/web/web_backend.h"
+#include "console/web/host_backend.h"
 
 #include <poll.h>
-#include <sys/socket.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -13,7 +10,6 @@
 #include "console/host/poll_until.h"
 #include "console/web/channel.h"
 #include "console/web/row_changes.h"
-#include "console/web/text_message.h"
 
 namespace console::web {
 namespace {
@@ -31,11 +27,7 @@ class WebBackend : public host::Backend {
   void RestoreDisplay() override { SendHeldText(); }
 
   void Show(const console_link::Pixels& pixels) override {
-    std::vector<std::uint8_t> message(kMaxChannelMessage);
-    message[0] = static_cast<std::uint8_t>(ChannelMessage::Picture);
-    PackedPicture packed = Pack(pixels);
-    std::copy(packed.begin(), packed.end(), message.begin() + 1);
-    Send(message.data(), message.size());
+    Send(Pack(pixels));
     // The text follows its picture, so the page announces what it already shows;
     // it waits for the program to stop drawing, so that a line printed over two
     // frames is said whole, but never longer than kLongestTextHold.
@@ -52,10 +44,7 @@ class WebBackend : public host::Backend {
 
   void ProgramWaits() override { SendHeldText(); }
 
-  void Beep() override {
-    auto beep = static_cast<std::uint8_t>(ChannelMessage::Beep);
-    Send(&beep, 1);
-  }
+  void Beep() override { Send(ChannelBeep{}); }
 
   // The page's end message names a program that died.
   bool TellsOfCrashes() const override { return true; }
@@ -63,9 +52,7 @@ class WebBackend : public host::Backend {
   // The page shows the sentence when the run ends, which it does at once.
   bool ShowFailure(std::string_view sentence) override {
     SendHeldText();
-    std::vector<std::uint8_t> message{static_cast<std::uint8_t>(ChannelMessage::Failure)};
-    message.insert(message.end(), sentence.begin(), sentence.end());
-    Send(message.data(), message.size());
+    Send(ChannelFailure{std::string(sentence)});
     return false;
   }
 
@@ -86,32 +73,21 @@ class WebBackend : public host::Backend {
     if (!heldSince_) return;
     heldSince_.reset();
     sent_ = held_;
-    std::vector<std::uint8_t> text = ChannelText(sent_);
-    Send(text.data(), text.size());
+    Send(sent_);
   }
 
-  void Send(const std::uint8_t* bytes, std::size_t size) {
-    if (closed_) return;
-    while (::send(channel_, bytes, size, MSG_NOSIGNAL) < 0)
-      if (errno != EINTR) {
-        closed_ = true;
-        return;
-      }
+  void Send(const ChannelPacket& packet) {
+    if (!closed_ && !SendPacket(channel_, packet, SendMode::Wait)) closed_ = true;
   }
 
   void Receive(host::Input& input) {
-    std::array<std::uint8_t, kMaxChannelMessage> message;
-    for (;;) {
-      ssize_t got = ::recv(channel_, message.data(), message.size(), MSG_DONTWAIT);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0 && errno == EAGAIN) return;
-      if (got <= 0) {
-        closed_ = true;
-        input.quit = true;
-        return;
-      }
-      if (message[0] != static_cast<std::uint8_t>(ChannelMessage::Keys)) continue;
-      for (ssize_t i = 1; i + 1 < got; i += 2) input.keys.push_back({message[i], message[i + 1]});
+    bool open = ReceivePackets(channel_, [&input](ChannelPacket packet) {
+      if (auto* keys = std::get_if<ChannelKeys>(&packet))
+        input.keys.insert(input.keys.end(), keys->keys.begin(), keys->keys.end());
+    });
+    if (!open) {
+      closed_ = true;
+      input.quit = true;
     }
   }
 

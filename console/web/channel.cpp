@@ -1,0 +1,99 @@
+#include "console/web/channel.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "console/web/text_message.h"
+#include "console_link/retry.h"
+
+namespace console::web {
+namespace {
+
+std::vector<std::uint8_t> Tagged(ChannelMessage kind, std::span<const std::uint8_t> body) {
+  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(kind)};
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  return bytes;
+}
+
+struct Encoder {
+  std::vector<std::uint8_t> operator()(const PackedPicture& picture) const {
+    return Tagged(ChannelMessage::Picture, picture);
+  }
+  std::vector<std::uint8_t> operator()(ChannelBeep) const {
+    return Tagged(ChannelMessage::Beep, {});
+  }
+  std::vector<std::uint8_t> operator()(const ChannelKeys& keys) const {
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ChannelMessage::Keys)};
+    for (console_link::KeyRecord key : keys.keys) {
+      bytes.push_back(key.code);
+      bytes.push_back(key.scan);
+    }
+    return bytes;
+  }
+  std::vector<std::uint8_t> operator()(const ChannelFailure& failure) const {
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ChannelMessage::Failure)};
+    bytes.insert(bytes.end(), failure.sentence.begin(), failure.sentence.end());
+    return bytes;
+  }
+  std::vector<std::uint8_t> operator()(const common::ScreenLines& text) const {
+    return ChannelText(text);
+  }
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> Encode(const ChannelPacket& packet) {
+  return std::visit(Encoder{}, packet);
+}
+
+std::optional<ChannelPacket> Decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return std::nullopt;
+  auto body = bytes.subspan(1);
+  switch (static_cast<ChannelMessage>(bytes[0])) {
+    case ChannelMessage::Picture: {
+      if (body.size() != kPackedSize) return std::nullopt;
+      PackedPicture picture;
+      std::copy(body.begin(), body.end(), picture.begin());
+      return picture;
+    }
+    case ChannelMessage::Beep:
+      return ChannelBeep{};
+    case ChannelMessage::Keys: {
+      // A byte left over, half a record, is passed over.
+      ChannelKeys keys;
+      for (std::size_t i = 0; i + 1 < body.size(); i += 2)
+        keys.keys.push_back({body[i], body[i + 1]});
+      return keys;
+    }
+    case ChannelMessage::Failure:
+      return ChannelFailure{{body.begin(), body.end()}};
+    case ChannelMessage::Text:
+      if (auto text = FromChannelText(bytes)) return *text;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool SendPacket(int channel, const ChannelPacket& packet, SendMode mode) {
+  std::vector<std::uint8_t> bytes = Encode(packet);
+  int flags = MSG_NOSIGNAL | (mode == SendMode::DropFull ? MSG_DONTWAIT : 0);
+  ssize_t sent = console_link::RetryOnInterrupt(
+      [&] { return ::send(channel, bytes.data(), bytes.size(), flags); });
+  return sent >= 0 || (mode == SendMode::DropFull && errno == EAGAIN);
+}
+
+bool ReceivePackets(int channel, const std::function<void(ChannelPacket)>& take) {
+  std::array<std::uint8_t, kMaxChannelMessage> bytes;
+  for (;;) {
+    ssize_t got = console_link::RetryOnInterrupt(
+        [&] { return ::recv(channel, bytes.data(), bytes.size(), MSG_DONTWAIT); });
+    if (got < 0 && errno == EAGAIN) return true;
+    if (got <= 0) return false;
+    if (auto packet = Decode(std::span(bytes.data(), static_cast<std::size_t>(got))))
+      take(std::move(*packet));
+  }
+}
+
+}  // namespace console::web

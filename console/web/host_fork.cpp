@@ -1,0 +1,94 @@
+#include "console/web/host_fork.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/host/clock.h"
+#include "console/host/director.h"
+#include "console/host/exit_status.h"
+#include "console/host/host.h"
+#include "console/web/host_backend.h"
+
+namespace console::web {
+namespace {
+
+constexpr int kChannelInRun = 3;
+
+// In the new process: nothing of the server's stays open or set but the
+// standard output and error, which the server's log shares.
+[[noreturn]] void BeTheRun(int channel, const std::filesystem::path& folder,
+                           const std::vector<std::string>& program,
+                           const RunConfinement& confinement) {
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &plain, nullptr);
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Its own session: the server's terminal sends it no signals, and the server ends it.
+  ::setsid();
+  // The programs the host starts get none of it.
+  if (::dup2(channel, kChannelInRun) < 0 || ::fcntl(kChannelInRun, F_SETFD, FD_CLOEXEC) != 0)
+    std::_Exit(1);
+  ::syscall(SYS_close_range, kChannelInRun + 1, ~0U, 0);
+  int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
+  if (::chdir(folder.c_str()) != 0) std::_Exit(1);
+  int status = 1;
+  {
+    auto backend = MakeWebBackend(kChannelInRun);
+    console::host::RealClock clock;
+    console::host::RealtimeDirector director;
+    // The host stays free to talk to the server; only the program is kept apart.
+    auto keepApart = [&confinement, &folder] {
+      auto confined = Confine(confinement, folder);
+      if (confined) return;
+      std::fprintf(stderr, "console: cannot keep the run apart: %s\n",
+                   confined.error().Text().c_str());
+      std::_Exit(console::host::StatusCode(console::host::ExitStatus::Failed));
+    };
+    console::host::Host host(*backend, clock, director, {.beforeProgram = keepApart});
+    std::vector<char*> argv;
+    for (const std::string& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    status = host.RunProgram(argv.data());
+  }
+  std::fflush(nullptr);
+  // The server's own objects, copied into this process, are not ours to tear down.
+  std::_Exit(status);
+}
+
+}  // namespace
+
+console_link::Result<ForkedHost, console_link::Refusal> ForkHost(
+    const std::filesystem::path& folder, const std::vector<std::string>& program,
+    const RunConfinement& confinement) {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+    return console_link::Refusal{std::string("cannot make the run's channel: ") +
+                                 std::strerror(errno)};
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ends[0]);
+    BeTheRun(ends[1], folder, program, confinement);
+  }
+  ::close(ends[1]);
+  if (pid < 0) {
+    console_link::Refusal refusal{std::string("cannot start a run: ") + std::strerror(errno)};
+    ::close(ends[0]);
+    return refusal;
+  }
+  return ForkedHost{pid, ends[0]};
+}
+
+}  // namespace console::web

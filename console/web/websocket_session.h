@@ -1,0 +1,80 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "console/web/end_message.h"
+#include "console/web/run.h"
+#include "console/web/server_state.h"
+
+namespace console::web {
+
+// One WebSocket from a page: it reads the page's messages and writes the
+// run's. Its first message says which run it wants: a new one, or the one
+// whose secret it holds.
+class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
+ public:
+  WebSocketSession(boost::asio::ip::tcp::socket socket, ServerState& state);
+
+  void Accept(boost::beast::http::request<boost::beast::http::empty_body> request);
+  // The run this page now shows: its whole picture goes out, over black, and its whole text.
+  void Attach(std::shared_ptr<Run> run, std::string_view secret, RunState& state);
+  // Another page has taken the run over.
+  void Detach();
+  void End(EndReason reason, int status, std::string_view failure);
+  void Beep();
+  // Tells the page the last key number its run has taken.
+  void Taken(std::uint32_t number);
+  void QueuePicture();
+  void QueueText();
+
+ private:
+  struct Outgoing {
+    enum class Kind { Picture, Text, Taken, Bytes, Close } kind;
+    std::vector<std::uint8_t> bytes;
+    boost::beast::websocket::close_code code = boost::beast::websocket::close_code::normal;
+  };
+
+  void QueueLatest(Outgoing::Kind kind);
+  void Fill(Outgoing& message);
+  void TakeWaiting();
+  void Opened();
+  void Heartbeat();
+  void Read();
+  void OnRead(boost::beast::error_code error);
+  void Hello(std::string_view secret);
+  void BrokeProtocol();
+  void Queue(Outgoing message);
+  void Pump();
+
+  boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+  ServerState& state_;
+  boost::asio::steady_timer heartbeat_;
+  boost::beast::flat_buffer in_;
+  std::deque<Outgoing> out_;
+  std::shared_ptr<Run> run_;
+  RunState* runState_ = nullptr;  // what the run and this page keep in step, while attached
+  bool open_ = false;             // the WebSocket is open
+  bool closing_ = false;          // its close is queued: nothing more goes out
+  bool writing_ = false;
+  bool greeted_ = false;  // the page has said which run it wants
+  Parting parting_ = Parting::Lost;
+};
+
+// Takes over a connection whose request asks for a run's WebSocket: accepts
+// it, and starts or resumes the run it asks for.
+void StartWebSocketSession(boost::asio::ip::tcp::socket socket,
+                           boost::beast::http::request<boost::beast::http::empty_body> request,
+                           ServerState& state);
+
+}  // namespace console::web
