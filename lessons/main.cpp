@@ -5,11 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "console_link/config_file.h"
 #include "console_link/install_paths.h"
 #include "lessons/options.h"
 #include "lessons/shared_folder.h"
@@ -28,14 +27,6 @@ int Fail(const std::string& message, int status = kFailed) {
 std::optional<std::string> Variable(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-std::optional<std::string> ReadText(const std::filesystem::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) return std::nullopt;
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
 }
 
 // Replaces the command by the console running `program` with `arguments`,
@@ -134,7 +125,8 @@ int main(int argc, char** argv) {
       .configDirs = Variable("XDG_CONFIG_DIRS"),
       .dataHome = Variable("XDG_DATA_HOME"),
   };
-  auto chosen = lessons::ChooseSharedFolder(options, environment, parts / "demo", ReadText);
+  auto chosen = lessons::ChooseSharedFolder(options, environment, parts / "demo",
+                                            console_link::ReadConfigFile);
   if (!chosen) return failure(chosen.error());
   const lessons::SharedFolder& shared = *chosen;
 

@@ -27,9 +27,10 @@ console_link::Result<SharedFolder, std::string> ChooseSharedFolder(
   if (environment.shared && !environment.shared->empty())
     return SharedFolder{Absolute(*environment.shared), "LESSONS_SHARED"};
   for (const std::filesystem::path& file : ConfigFiles(environment)) {
-    const std::optional<std::string> text = read(file);
-    if (!text) continue;
-    auto parsed = ParseConfig(*text);
+    auto text = read(file);
+    if (!text) return text.error().Text();
+    if (!*text) continue;
+    auto parsed = ParseConfig(**text);
     if (!parsed)
       return file.string() + " line " + std::to_string(parsed.error().line) + ": " +
              parsed.error().message;
