@@ -93,9 +93,8 @@ void WarnOfInTheWay(const std::filesystem::path& student, const lessons::Refresh
 
 int main(int argc, char** argv) {
   auto parsed = lessons::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (auto* error = std::get_if<std::string>(&parsed))
-    return Fail(*error + "\nTry 'lessons --help'.", kBadUsage);
-  const auto& options = std::get<lessons::Options>(parsed);
+  if (!parsed) return Fail(parsed.error().Text() + "\nTry 'lessons --help'.", kBadUsage);
+  const lessons::Options& options = *parsed;
   if (options.help) {
     std::fputs(lessons::kUsage, stdout);
     return 0;
@@ -127,7 +126,7 @@ int main(int argc, char** argv) {
   };
   auto chosen = lessons::ChooseSharedFolder(options, environment, parts / "demo",
                                             console_link::ReadConfigFile);
-  if (!chosen) return failure(chosen.error());
+  if (!chosen) return failure(chosen.error().Text());
   const lessons::SharedFolder& shared = *chosen;
 
   const auto student = lessons::StudentFolder(environment);

@@ -40,7 +40,7 @@ using ReadFile =
 // configuration file that names one, else the demo lessons. A bad
 // configuration file is an error that names the file and the line; one that
 // is there but cannot be read, such as a folder or a pipe, names the file.
-console_link::Result<SharedFolder, std::string> ChooseSharedFolder(
+console_link::Result<SharedFolder, console_link::Refusal> ChooseSharedFolder(
     const Options& options, const Environment& environment, const std::filesystem::path& demo,
     const ReadFile& read);
 

@@ -79,7 +79,7 @@ TEST(LessonsSharedFolder, OptionThenVariableThenUserThenSystemConfigThenDemo) {
   files["/home/anna/.config/lessons/lessons.conf"] = "shared: /srv\n";
   auto bad = lessons::ChooseSharedFolder(options, environment, "/demo", read);
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().find("/home/anna/.config/lessons/lessons.conf line 1"), 0u);
+  EXPECT_EQ(bad.error().Text().find("/home/anna/.config/lessons/lessons.conf line 1"), 0u);
 }
 
 TEST(LessonsStudentFolder, FromTheDataHomeElseTheHome) {
