@@ -152,6 +152,27 @@ TEST(ConsoleOptions, TokenFiles) {
   }
 }
 
+// --help gives each option of the table one line, with the default the run
+// starts with where it has one.
+TEST(ConsoleOptions, HelpHasOneLinePerOptionWithItsDefault) {
+  const std::string usage = Usage();
+  for (const OptionSpec& option : OptionTable()) {
+    SCOPED_TRACE(std::string(option.name));
+    const std::string name = "  " + (option.alias.empty() ? "" : std::string(option.alias) + ", ") +
+                             std::string(option.name) + " ";
+    const std::size_t start = usage.find("\n" + name);
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(usage.find("\n" + name, start + 1), std::string::npos);
+    const std::string line = usage.substr(start + 1, usage.find('\n', start + 1) - start - 1);
+    EXPECT_NE(line.find(option.help), std::string::npos) << line;
+  }
+  const web::ServerOptions server;
+  EXPECT_NE(usage.find("at once (default " + std::to_string(server.maxRuns) + ")\n"),
+            std::string::npos);
+  EXPECT_NE(usage.find("idle minutes (default 30)\n"), std::string::npos);
+  EXPECT_NE(usage.find("lost N minutes (default 10)\n"), std::string::npos);
+}
+
 TEST(ConsoleOptions, ShortHelpAndRepeatedBackend) {
   EXPECT_TRUE((*ParseOptions({"-h"})).help);
   EXPECT_EQ((*ParseOptions({"--terminal", "--terminal", "prog"})).backend, BackendKind::Terminal);
