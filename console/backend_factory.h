@@ -2,12 +2,11 @@
 
 #include <string_view>
 
+#include "console/backend_kind.h"
 #include "console/host/backend.h"
 #include "console/terminal/probe.h"
 
 namespace console {
-
-enum class BackendKind { Default, Headless, Terminal, Window };
 
 // The screen backend of that kind; the default is a window where a graphical
 // display can be opened, else the terminal where standard output is one. A kind

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <string>
-#include <variant>
 #include <vector>
 
-// The web server's settings in the lessons' configuration file, as the
-// options they stand for: each key is the name of its long option.
+#include "console/options.h"
+#include "console_link/system_error.h"
+
+// The web server's settings in the lessons' configuration file: each key is
+// the name of its long option, and its value is checked as the option's is.
 namespace console {
 
 // A configuration file that is there, and its text.
@@ -15,20 +17,16 @@ struct ConfigText {
   std::string text;
 };
 
-// Where neither a file nor the command line gives one: every address, so
-// the class's devices reach a service started with the defaults.
-inline constexpr const char* kConfiguredAddress = "0.0.0.0:8080";
-
 enum class ConfigUse {
   Server,   // all of the web settings
   Address,  // only the address, for --web-url
 };
 
-// The options the files' settings stand for, as command-line words to go
-// before those given, which then win. Of each key the first file that sets
-// it counts, and in it its last line. A bad line or value is an error that
-// names the file and the line.
-std::variant<std::vector<std::string>, std::string> ConfiguredOptions(
+// The options the files' settings give, over the defaults and the address
+// kConfiguredAddress, for the command line to be read over. Of each key the
+// first file that sets it counts, and in it its last line. A bad line or
+// value is one line that names the file and the line.
+console_link::Result<Options, console_link::Refusal> ConfiguredOptions(
     const std::vector<ConfigText>& files, ConfigUse use);
 
 }  // namespace console

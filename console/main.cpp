@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "console/host/signals.h"
 #include "console/options.h"
 #include "console/terminal/terminal.h"
+#include "console/token_file.h"
 #include "console/web/address.h"
 #include "console/web/qr_cells.h"
 #include "console/web/run_confinement.h"
@@ -55,15 +54,12 @@ std::optional<std::vector<console::ConfigText>> ReadConfigFiles() {
   std::vector<console::ConfigText> files;
   for (const std::filesystem::path& file : console_link::ConfigFiles(
            Variable("XDG_CONFIG_HOME"), Variable("HOME"), Variable("XDG_CONFIG_DIRS"))) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-      if (errno == ENOENT || errno == ENOTDIR) continue;
-      std::fprintf(stderr, "console: cannot read %s: %s\n", file.c_str(), std::strerror(errno));
+    auto text = console_link::ReadConfigFile(file);
+    if (!text) {
+      std::fprintf(stderr, "console: %s\n", text.error().Text().c_str());
       return std::nullopt;
     }
-    std::ostringstream text;
-    text << stream.rdbuf();
-    files.push_back({file, text.str()});
+    if (*text) files.push_back({file, std::move(**text)});
   }
   return files;
 }
@@ -88,7 +84,7 @@ int RunHeadless(const console::Options& options) {
   if (options.script) {
     auto read = console::headless::ReadScriptFile(*options.script);
     if (!read) {
-      std::fprintf(stderr, "console: %s\n", read.error().message.c_str());
+      std::fprintf(stderr, "console: %s\n", read.error().Text().c_str());
       return console::host::StatusCode(console::host::ExitStatus::BadUsage);
     }
     text = std::move(*read);
@@ -111,37 +107,6 @@ std::optional<std::filesystem::path> RuntimeFolder() {
   if (folders == nullptr || *folders != '/') return std::nullopt;
   std::string first(folders);
   return first.substr(0, first.find(':'));
-}
-
-// The token the options give, or the file they name, or the service
-// manager's credential; none where none is given. False after saying why a
-// file cannot give one.
-bool ChooseToken(const console::Options& options, std::optional<std::string>& token,
-                 std::optional<std::string>& file) {
-  token = options.token;
-  file = options.tokenFile;
-  const char* credentials = std::getenv(console::kCredentialsVariable);
-  if (!token && !file && credentials != nullptr && *credentials == '/') {
-    std::filesystem::path credential =
-        std::filesystem::path(credentials) / console::kCredentialName;
-    if (std::filesystem::exists(credential)) file = credential.string();
-  }
-  if (!file) return true;
-  std::ifstream stream(*file, std::ios::binary);
-  if (!stream) {
-    std::fprintf(stderr, "console: cannot read the token file %s: %s\n", file->c_str(),
-                 std::strerror(errno));
-    return false;
-  }
-  std::ostringstream text;
-  text << stream.rdbuf();
-  auto read = console::TokenInFile(*file, text.str());
-  if (read.index() == 1) {
-    std::fprintf(stderr, "console: %s\n", std::get<1>(read).c_str());
-    return false;
-  }
-  token = std::get<0>(std::move(read));
-  return true;
 }
 
 // Serves the lesson folder, the current one unless --shared names one, to web
@@ -170,9 +135,12 @@ int RunWeb(const console::Options& options) {
       return console::host::StatusCode(console::host::ExitStatus::Failed);
     }
   }
-  std::optional<std::string> token, tokenFile;
-  if (!ChooseToken(options, token, tokenFile))
+  auto chosen = console::ChooseToken(options.server.token, options.server.tokenFile,
+                                     std::getenv(console::kCredentialsVariable));
+  if (!chosen) {
+    std::fprintf(stderr, "console: %s\n", chosen.error().Text().c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
+  }
   auto runsFolder = console::web::ServerFolder::Hold(RuntimeFolder(), temp);
   if (!runsFolder) {
     std::fprintf(stderr, "console: %s\n", runsFolder.error().Text().c_str());
@@ -184,30 +152,33 @@ int RunWeb(const console::Options& options) {
   if (program.find('/') != std::string::npos) command.front() = (here / program).string();
   auto confinement =
       console::web::ConfinementFor(console::web::LandlockVersion(), lessons, command.front());
-  console::web::ServerOptions server{.address = *options.web,
-                                     .token = std::move(token),
-                                     .tokenFile = std::move(tokenFile),
-                                     .maxRuns = options.maxRuns,
-                                     .idleLimit = options.idleLimit,
-                                     .resumeLimit = options.resumeLimit,
-                                     .program = std::move(command),
-                                     .lessons = std::move(lessons),
-                                     .runsParent = runsFolder->path(),
-                                     .confinement = std::move(confinement)};
+  // The limits stand as the options set them; the rest is found here.
+  console::web::ServerOptions server = options.server;
+  server.address = *options.web;
+  server.token = std::move(chosen->token);
+  server.tokenFile = std::move(chosen->file);
+  server.program = std::move(command);
+  server.lessons = std::move(lessons);
+  server.runsParent = runsFolder->path();
+  server.confinement = std::move(confinement);
   return console::web::RunServer(std::move(server));
 }
 
 // For the admin, on a terminal of their own: the URL of the server on the
 // options' address, with its token, and its QR code; never in a log.
 int ShowWebUrl(const console::Options& options) {
-  console::Options chosen = options;
+  std::optional<std::string> file = options.server.tokenFile;
+  const char* credentials = std::getenv(console::kCredentialsVariable);
   std::error_code ignored;
-  if (!chosen.tokenFile && std::getenv(console::kCredentialsVariable) == nullptr &&
+  if (!file && credentials == nullptr &&
       std::filesystem::exists(console::kServiceTokenFile, ignored))
-    chosen.tokenFile = console::kServiceTokenFile;
-  std::optional<std::string> token, tokenFile;
-  if (!ChooseToken(chosen, token, tokenFile))
+    file = console::kServiceTokenFile;
+  auto chosen = console::ChooseToken(options.server.token, file, credentials);
+  if (!chosen) {
+    std::fprintf(stderr, "console: %s\n", chosen.error().Text().c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
+  }
+  const std::optional<std::string>& token = chosen->token;
   if (!token && !console::web::IsLoopback(options.web->host)) {
     std::fprintf(stderr, "console: no token for a server on %s: give --token-file FILE\n",
                  options.web->host.c_str());
@@ -222,27 +193,26 @@ int ShowWebUrl(const console::Options& options) {
 
 int main(int argc, char** argv) {
   OpenClosedStandardStreams();
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  auto parsed = console::ParseOptions(arguments, std::getenv(console::kFormVariable));
-  if (auto* error = std::get_if<std::string>(&parsed)) return Usage(*error);
-  if (const auto& given = std::get<console::Options>(parsed);
-      !given.help && !given.version && (given.webConfig || (given.webUrl && !given.web))) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const char* form = std::getenv(console::kFormVariable);
+  auto parsed = console::ParseOptions(arguments, form);
+  if (!parsed) return Usage(parsed.error().Text());
+  if (!parsed->help && !parsed->version &&
+      (parsed->webConfig || (parsed->webUrl && !parsed->web))) {
     auto files = ReadConfigFiles();
     if (!files) return console::host::StatusCode(console::host::ExitStatus::Failed);
     auto configured = console::ConfiguredOptions(
-        *files, given.webUrl ? console::ConfigUse::Address : console::ConfigUse::Server);
-    if (auto* error = std::get_if<std::string>(&configured)) {
-      std::fprintf(stderr, "console: %s\n", error->c_str());
+        *files, parsed->webUrl ? console::ConfigUse::Address : console::ConfigUse::Server);
+    if (!configured) {
+      std::fprintf(stderr, "console: %s\n", configured.error().Text().c_str());
       return console::host::StatusCode(console::host::ExitStatus::BadUsage);
     }
-    auto& words = std::get<std::vector<std::string>>(configured);
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    parsed = console::ParseOptions(words, std::getenv(console::kFormVariable));
-    if (auto* error = std::get_if<std::string>(&parsed)) return Usage(*error);
+    parsed = console::ParseOptions(arguments, form, std::move(*configured));
+    if (!parsed) return Usage(parsed.error().Text());
   }
-  const auto& options = std::get<console::Options>(parsed);
+  const console::Options& options = *parsed;
   if (options.help) {
-    std::fputs(console::kUsage, stdout);
+    std::fputs(console::Usage().c_str(), stdout);
     return console::host::StatusCode(console::host::ExitStatus::Done);
   }
   if (options.version) {

@@ -1,25 +1,46 @@
 #include "console/options.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
+#include "console/token_file.h"
 #include "console_link/protocol.h"
 
 namespace console {
 namespace {
 
+using Setter = std::function<std::optional<std::string>(Options&, const std::string&)>;
+using Shown = std::function<std::optional<std::string>(const Options&)>;
+
 // Longer would mean nothing for a run, and far longer would overflow the clock's arithmetic.
 constexpr long kLongestTimeout = 365L * 24 * 60 * 60;
-constexpr int kLongestIdleMinutes = 365 * 24 * 60;
+constexpr double kLongestMinutes = 365 * 24 * 60;
+constexpr const char* kAYear = " (a year)";
 // Four decimals of a minute, 6 ms, the finest limit the options take.
 constexpr double kShortestMinutes = 0.0001;
+constexpr std::uint32_t kLastTick = console_link::kTicksPerDay - 1;
+
+constexpr const char* kForms = "auto, text, sextants, halfblocks, sixel, kitty";
+
+// The column where the help lines' texts start, after the two blanks before each option.
+constexpr std::size_t kHelpColumn = 22;
 
 template <class Number>
 bool ParseNumber(const std::string& text, Number& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size();
+}
+
+// The shortest decimals that give `number` back: 0.0001, 525600.
+std::string NumberText(double number) {
+  std::array<char, 32> text{};
+  auto [end, ec] =
+      std::to_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed);
+  return std::string(text.data(), end);
 }
 
 // Minutes as digits with a decimal point where wanted, such as 10 or 0.05.
@@ -28,93 +49,226 @@ bool ParseMinutes(const std::string& text, double& out) {
       !std::all_of(text.begin(), text.end(),
                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; }))
     return false;
-  return ParseNumber(text, out) && out >= kShortestMinutes && out <= kLongestIdleMinutes;
+  return ParseNumber(text, out) && out >= kShortestMinutes && out <= kLongestMinutes;
 }
 
-std::optional<BackendKind> BackendNamed(const std::string& option) {
-  if (option == "--headless") return BackendKind::Headless;
-  if (option == "--terminal") return BackendKind::Terminal;
-  if (option == "--window") return BackendKind::Window;
+Setter Flag(bool Options::*field) {
+  return [field](Options& options, const std::string&) -> std::optional<std::string> {
+    options.*field = true;
+    return std::nullopt;
+  };
+}
+
+Setter Backend(BackendKind kind) {
+  return [kind](Options& options, const std::string&) -> std::optional<std::string> {
+    options.backend = kind;
+    return std::nullopt;
+  };
+}
+
+// A name that must not be empty, such as a file or a folder.
+Setter Text(std::optional<std::string> Options::*field, const char* needs) {
+  return [field, needs](Options& options, const std::string& value) -> std::optional<std::string> {
+    if (value.empty()) return needs;
+    options.*field = value;
+    return std::nullopt;
+  };
+}
+
+// A limit of the web server in minutes.
+Setter Minutes(std::chrono::milliseconds web::ServerOptions::*field) {
+  return [field](Options& options, const std::string& value) -> std::optional<std::string> {
+    double count = 0;
+    if (!ParseMinutes(value, count))
+      return "a number of minutes from " + NumberText(kShortestMinutes) + " to " +
+             NumberText(kLongestMinutes) + kAYear;
+    options.server.*field = std::chrono::milliseconds(std::llround(count * 60000));
+    return std::nullopt;
+  };
+}
+
+Shown MinutesShown(std::chrono::milliseconds web::ServerOptions::*field) {
+  return [field](const Options& defaults) -> std::optional<std::string> {
+    return NumberText(
+        std::chrono::duration<double, std::ratio<60>>(defaults.server.*field).count());
+  };
+}
+
+std::optional<std::string> SetTimeout(Options& options, const std::string& value) {
+  long count = 0;
+  if (!ParseNumber(value, count) || count < 1 || count > kLongestTimeout)
+    return "a whole number of seconds from 1 to " + std::to_string(kLongestTimeout) + kAYear;
+  options.timeout = std::chrono::seconds(count);
   return std::nullopt;
 }
 
-constexpr const char* kForms = "auto, text, sextants, halfblocks, sixel, kitty";
+std::optional<std::string> SetForm(Options& options, const std::string& value) {
+  auto form = terminal::FormNamed(value);
+  if (!form) return std::string("one of ") + kForms;
+  options.form = *form;
+  return std::nullopt;
+}
 
-constexpr std::size_t kShortestToken = 16;
+std::optional<std::string> SetDate(Options& options, const std::string& value) {
+  if (!console::host::ParseDate(value, options.start.date)) return "a date as YYYY-MM-DD";
+  return std::nullopt;
+}
 
-bool IsTokenText(const std::string& token) {
-  return token.size() >= kShortestToken && std::all_of(token.begin(), token.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' ||
-                  c == '~';
-         });
+std::optional<std::string> SetTicks(Options& options, const std::string& value) {
+  std::uint32_t ticks = 0;
+  if (!ParseNumber(value, ticks) || ticks > kLastTick)
+    return "a tick count from 0 to " + std::to_string(kLastTick);
+  options.start.ticks = ticks;
+  return std::nullopt;
+}
+
+std::optional<std::string> SetWeb(Options& options, const std::string& value) {
+  auto address = web::ParseListenAddress(value);
+  if (!address) return "[ADDRESS:]PORT, such as 8080 or 0.0.0.0:8080";
+  options.web = *address;
+  return std::nullopt;
+}
+
+std::optional<std::string> SetToken(Options& options, const std::string& value) {
+  if (!IsTokenText(value)) return kTokenForm;
+  options.server.token = value;
+  return std::nullopt;
+}
+
+std::optional<std::string> SetTokenFile(Options& options, const std::string& value) {
+  if (value.empty()) return "a file";
+  options.server.tokenFile = value;
+  return std::nullopt;
+}
+
+std::optional<std::string> SetMaxRuns(Options& options, const std::string& value) {
+  int count = 0;
+  if (!ParseNumber(value, count) || count < 1) return "a whole number, 1 or more";
+  options.server.maxRuns = count;
+  return std::nullopt;
+}
+
+std::optional<std::string> DateShown(const Options& defaults) {
+  std::array<char, 16> text{};
+  const host::Date& date = defaults.start.date;
+  std::snprintf(text.data(), text.size(), "%04d-%02d-%02d", date.year, date.month, date.day);
+  return text.data();
+}
+
+Shown Fixed(std::string text) {
+  return [text](const Options&) -> std::optional<std::string> { return text; };
+}
+
+std::vector<OptionSpec> MakeTable() {
+  using G = OptionGroup;
+  using web::ServerOptions;
+  return {
+      {"--window", "", G::Display, "show the screen in a desktop window",
+       Backend(BackendKind::Window)},
+      {"--terminal", "", G::Display, "show the screen in this terminal",
+       Backend(BackendKind::Terminal)},
+      {"--form", "FORM", G::Terminal, "auto, text, sextants, halfblocks, sixel or kitty", SetForm},
+      {"--headless", "", G::Display, "show nothing; a script types keys and takes snapshots",
+       Backend(BackendKind::Headless)},
+      {"--script", "FILE", G::Headless, "the headless script", Text(&Options::script, "a file")},
+      {"--date", "YYYY-MM-DD", G::Headless, "the headless clock's start date", SetDate, DateShown},
+      {"--ticks", "N", G::Headless, "its ticks since midnight at start", SetTicks,
+       [](const Options& defaults) -> std::optional<std::string> {
+         return std::to_string(defaults.start.ticks);
+       }},
+      {"--timeout", "SECONDS", G::General, "end the run after this much wall time", SetTimeout},
+      {"--web", "[ADDRESS:]PORT", G::WebMode, "serve to web browsers", SetWeb,
+       Fixed("address " + web::ListenAddress{}.host)},
+      {"--token", "TOKEN", G::Web, "the secret every browser must show", SetToken},
+      {"--token-file", "FILE", G::Web, "read the token from FILE", SetTokenFile,
+       Fixed(std::string("$") + kCredentialsVariable + "/" + kCredentialName)},
+      {"--shared", "FOLDER", G::Web, "the lesson folder to serve",
+       Text(&Options::shared, "a folder"), Fixed("the current folder")},
+      {"--max-runs", "N", G::Web, "the most web runs at once", SetMaxRuns,
+       [](const Options& defaults) -> std::optional<std::string> {
+         return std::to_string(defaults.server.maxRuns);
+       }},
+      {"--idle-minutes", "N", G::Web, "end a web run after N idle minutes",
+       Minutes(&ServerOptions::idleLimit), MinutesShown(&ServerOptions::idleLimit)},
+      {"--resume-minutes", "N", G::Web, "keep a web run whose connection was lost N minutes",
+       Minutes(&ServerOptions::resumeLimit), MinutesShown(&ServerOptions::resumeLimit)},
+      {"--web-config", "", G::WebMode, "serve as lessons.conf says", Flag(&Options::webConfig),
+       Fixed(std::string("address ") + kConfiguredAddress)},
+      {"--web-url", "", G::WebMode, "print the URL and QR code of the server on --web",
+       Flag(&Options::webUrl)},
+      {"--help", "", G::General, "show this help", Flag(&Options::help), {}, "-h"},
+      {"--version", "", G::General, "show the version", Flag(&Options::version)},
+  };
+}
+
+// "--script, --date and --ticks": the options of a group, as a message lists them.
+std::string NamesOf(OptionGroup group) {
+  std::vector<std::string_view> names;
+  for (const OptionSpec& option : OptionTable())
+    if (option.group == group) names.push_back(option.name);
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += std::string(i == 0                  ? ""
+                        : i + 1 == names.size() ? " and "
+                                                : ", ") +
+            std::string(names[i]);
+  return text;
+}
+
+console_link::Refusal Refused(std::string text) {
+  return {std::move(text)};
 }
 
 }  // namespace
 
-const char* const kUsage =
-    "usage: console [--window | --terminal [--form FORM] | --headless\n"
-    "               [--script FILE] [--date YYYY-MM-DD] [--ticks N]]\n"
-    "               [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n"
-    "       console --web [ADDRESS:]PORT [--token-file FILE | --token TOKEN]\n"
-    "               [--shared FOLDER] [--max-runs N] [--idle-minutes N]\n"
-    "               [--resume-minutes N] PROGRAM [ARGUMENTS...]\n"
-    "       console --web-config [web options...] PROGRAM [ARGUMENTS...]\n"
-    "       console --web-url [--web [ADDRESS:]PORT] [--token-file FILE]\n"
-    "Runs PROGRAM on the lessons' 320 x 200 four-colour screen.\n"
-    "\n"
-    "  --window              show the screen in a desktop window\n"
-    "  --terminal            show the screen in this terminal\n"
-    "  --form FORM           auto, text, sextants, halfblocks, sixel or kitty\n"
-    "  --headless            show nothing; a script types keys and takes snapshots\n"
-    "  --script FILE         the headless script\n"
-    "  --date YYYY-MM-DD     the headless clock's start date (default 1988-03-14)\n"
-    "  --ticks N             its ticks since midnight at start (default 0)\n"
-    "  --timeout SECONDS     end the run after this much wall time\n"
-    "  --web [ADDRESS:]PORT  serve to web browsers (default address 127.0.0.1)\n"
-    "  --token TOKEN         the secret every browser must show\n"
-    "  --token-file FILE     read the token from FILE (default $CREDENTIALS_DIRECTORY/token)\n"
-    "  --shared FOLDER       the lesson folder to serve (default the current folder)\n"
-    "  --max-runs N          the most web runs at once (default 64)\n"
-    "  --idle-minutes N      end a web run after N idle minutes (default 30)\n"
-    "  --resume-minutes N    keep a web run whose connection was lost N minutes (default 10)\n"
-    "  --web-config          take the web settings from lessons.conf, the options\n"
-    "                        overriding it (default address 0.0.0.0:8080)\n"
-    "  --web-url             print the URL of the server on --web (default lessons.conf's),\n"
-    "                        and its QR code, with the token from FILE\n"
-    "                        (default /etc/lessons/web-token)\n"
-    "  -h, --help            show this help\n"
-    "  --version             show the version\n"
-    "\n"
-    "See 'man console' for details.\n";
-
-std::variant<std::string, std::string> TokenInFile(const std::string& file, std::string_view text) {
-  if (text.ends_with('\n')) text.remove_suffix(1);
-  if (text.ends_with('\r')) text.remove_suffix(1);
-  std::string token(text);
-  if (!IsTokenText(token))
-    return std::variant<std::string, std::string>(
-        std::in_place_index<1>,
-        file + " holds no token: 16 or more letters, digits, '-', '.', '_' or '~' on one line");
-  return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(token));
+std::span<const OptionSpec> OptionTable() {
+  static const std::vector<OptionSpec> table = MakeTable();
+  return table;
 }
 
-std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& arguments,
-                                                const char* formVariable) {
-  Options options;
-  bool formGiven = false;
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& option : OptionTable())
+    if (option.name == name || (!option.alias.empty() && option.alias == name)) return &option;
+  return nullptr;
+}
+
+std::string Usage() {
+  std::string text =
+      "usage: console [--window | --terminal [--form FORM] | --headless\n"
+      "               [--script FILE] [--date YYYY-MM-DD] [--ticks N]]\n"
+      "               [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n"
+      "       console --web [ADDRESS:]PORT [--token-file FILE | --token TOKEN]\n"
+      "               [--shared FOLDER] [--max-runs N] [--idle-minutes N]\n"
+      "               [--resume-minutes N] PROGRAM [ARGUMENTS...]\n"
+      "       console --web-config [web options...] PROGRAM [ARGUMENTS...]\n"
+      "       console --web-url [--web [ADDRESS:]PORT] [--token-file FILE]\n"
+      "Runs PROGRAM on the lessons' 320 x 200 four-colour screen.\n"
+      "\n";
+  const Options defaults;
+  for (const OptionSpec& option : OptionTable()) {
+    std::string left = option.alias.empty() ? "" : std::string(option.alias) + ", ";
+    left += option.name;
+    if (!option.value.empty()) left += " " + std::string(option.value);
+    left.resize(std::max(left.size() + 2, kHelpColumn), ' ');
+    std::string line = "  " + left + std::string(option.help);
+    if (auto shown = option.shown ? option.shown(defaults) : std::nullopt)
+      line += " (default " + *shown + ")";
+    text += line + "\n";
+  }
+  return text + "\nSee 'man console' for details.\n";
+}
+
+console_link::Result<Options, console_link::Refusal> ParseOptions(
+    const std::vector<std::string>& arguments, const char* formVariable, Options options) {
   if (formVariable != nullptr && *formVariable != '\0') {
     auto form = terminal::FormNamed(formVariable);
-    if (!form) return std::string(kFormVariable) + "=" + formVariable + " is not a form: " + kForms;
+    if (!form)
+      return Refused(std::string(kFormVariable) + "=" + formVariable + " is not a form: " + kForms);
     options.form = *form;
   }
-  bool headlessOnly = false;
-  std::string chosen;  // the backend option given
-  bool webOnly = false;
+  std::vector<const OptionSpec*> given;
+  const OptionSpec* backend = nullptr;  // the backend option given
   std::size_t i = 0;
-  auto value = [&]() -> std::optional<std::string> {
-    if (i + 1 >= arguments.size()) return std::nullopt;
-    return arguments[++i];
-  };
   for (; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument.empty() || argument[0] != '-') break;
@@ -122,113 +276,47 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
       ++i;
       break;
     }
-    if (argument == "--help" || argument == "-h") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (auto kind = BackendNamed(argument)) {
-      if (options.backend != BackendKind::Default && options.backend != *kind)
-        return chosen + " and " + argument + " cannot go together";
-      options.backend = *kind;
-      chosen = argument;
-    } else if (argument == "--web") {
-      auto address = value();
-      if (!address || !(options.web = web::ParseListenAddress(*address)))
-        return "--web needs [ADDRESS:]PORT, such as 8080 or 0.0.0.0:8080";
-    } else if (argument == "--web-url") {
-      options.webUrl = true;
-    } else if (argument == "--web-config") {
-      options.webConfig = true;
-    } else if (argument == "--shared") {
-      auto folder = value();
-      if (!folder || folder->empty()) return "--shared needs a folder";
-      options.shared = *folder;
-      webOnly = true;
-    } else if (argument == "--token") {
-      auto token = value();
-      if (!token || !IsTokenText(*token))
-        return "--token needs 16 or more letters, digits, '-', '.', '_' or '~'";
-      options.token = *token;
-      webOnly = true;
-    } else if (argument == "--token-file") {
-      auto file = value();
-      if (!file || file->empty()) return "--token-file needs a file";
-      options.tokenFile = *file;
-      webOnly = true;
-    } else if (argument == "--max-runs") {
-      auto count = value();
-      if (!count || !ParseNumber(*count, options.maxRuns) || options.maxRuns < 1)
-        return "--max-runs needs a whole number, 1 or more";
-      webOnly = true;
-    } else if (argument == "--idle-minutes") {
-      auto minutes = value();
-      double count = 0;
-      if (!minutes || !ParseMinutes(*minutes, count))
-        return "--idle-minutes needs a number of minutes from 0.0001 to 525600 (a year)";
-      options.idleLimit = std::chrono::milliseconds(std::llround(count * 60000));
-      webOnly = true;
-    } else if (argument == "--resume-minutes") {
-      auto minutes = value();
-      double count = 0;
-      if (!minutes || !ParseMinutes(*minutes, count))
-        return "--resume-minutes needs a number of minutes from 0.0001 to 525600 (a year)";
-      options.resumeLimit = std::chrono::milliseconds(std::llround(count * 60000));
-      webOnly = true;
-    } else if (argument == "--script") {
-      auto file = value();
-      if (!file) return "--script needs a file";
-      options.script = *file;
-      headlessOnly = true;
-    } else if (argument == "--date") {
-      auto date = value();
-      if (!date || !console::host::ParseDate(*date, options.start.date))
-        return "--date needs a date as YYYY-MM-DD";
-      headlessOnly = true;
-    } else if (argument == "--ticks") {
-      auto ticks = value();
-      if (!ticks || !ParseNumber(*ticks, options.start.ticks) ||
-          options.start.ticks >= console_link::kTicksPerDay)
-        return "--ticks needs a tick count from 0 to 1573039";
-      headlessOnly = true;
-    } else if (argument == "--form") {
-      auto name = value();
-      auto form = name ? terminal::FormNamed(*name) : std::nullopt;
-      if (!form) return std::string("--form needs one of ") + kForms;
-      options.form = *form;
-      formGiven = true;
-    } else if (argument == "--timeout") {
-      auto seconds = value();
-      long count = 0;
-      if (!seconds || !ParseNumber(*seconds, count) || count < 1 || count > kLongestTimeout)
-        return "--timeout needs a whole number of seconds from 1 to 31536000 (a year)";
-      options.timeout = std::chrono::seconds(count);
-    } else {
-      return "unknown option " + argument;
+    const OptionSpec* option = FindOption(argument);
+    if (option == nullptr) return Refused("unknown option " + argument);
+    if (option->group == OptionGroup::Display) {
+      if (backend != nullptr && backend != option)
+        return Refused(std::string(backend->name) + " and " + argument + " cannot go together");
+      backend = option;
     }
+    const bool takesValue = !option->value.empty();
+    const std::string value = takesValue && i + 1 < arguments.size() ? arguments[++i] : "";
+    if (auto needs = option->set(options, value))
+      return Refused(std::string(option->name) + " needs " + *needs);
+    given.push_back(option);
   }
   options.program.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
   if (options.help || options.version) return options;
-  if (headlessOnly && options.backend != BackendKind::Headless)
-    return "--script, --date and --ticks go with --headless";
-  if (formGiven &&
+  auto gave = [&](OptionGroup group) {
+    return std::any_of(given.begin(), given.end(),
+                       [group](const OptionSpec* option) { return option->group == group; });
+  };
+  if (gave(OptionGroup::Headless) && options.backend != BackendKind::Headless)
+    return Refused(NamesOf(OptionGroup::Headless) + " go with --headless");
+  if (gave(OptionGroup::Terminal) &&
       (options.backend == BackendKind::Headless || options.backend == BackendKind::Window))
-    return "--form goes with the terminal";
-  if ((options.web || options.webConfig) && (!chosen.empty() || options.timeout))
-    return "--web goes with no other display, nor --timeout";
-  if (webOnly && !options.web && !options.webConfig && !options.webUrl)
-    return "--token, --token-file, --shared, --max-runs, --idle-minutes and --resume-minutes go "
-           "with --web";
-  if (options.token && options.tokenFile) return "--token and --token-file cannot go together";
+    return Refused(NamesOf(OptionGroup::Terminal) + " goes with the terminal");
+  if ((options.web || options.webConfig) && (backend != nullptr || options.timeout))
+    return Refused("--web goes with no other display, nor --timeout");
+  if (gave(OptionGroup::Web) && !options.web && !options.webConfig && !options.webUrl)
+    return Refused(NamesOf(OptionGroup::Web) + " go with --web");
+  if (options.server.token && options.server.tokenFile)
+    return Refused("--token and --token-file cannot go together");
   if (options.webUrl) {
     if (options.web && options.web->port == 0)
-      return "--web-url needs --web with the server's port";
-    if (options.token || options.webConfig || options.shared ||
-        options.maxRuns != Options{}.maxRuns || options.idleLimit != Options{}.idleLimit ||
-        options.resumeLimit != Options{}.resumeLimit || !options.program.empty())
-      return "--web-url goes with --web and --token-file only";
+      return Refused("--web-url needs --web with the server's port");
+    const bool others = std::any_of(given.begin(), given.end(), [](const OptionSpec* option) {
+      return option->group == OptionGroup::Web && option->name != "--token-file";
+    });
+    if (others || options.webConfig || !options.program.empty())
+      return Refused("--web-url goes with --web and --token-file only");
     return options;
   }
-  if (options.program.empty()) return "no program to run";
+  if (options.program.empty()) return Refused("no program to run");
   return options;
 }
 

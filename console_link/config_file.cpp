@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "console_link/small_file.h"
+
 namespace console_link {
 namespace {
 
 constexpr const char* kSystemConfigFolder = "/etc/xdg";
+// What an editor may put before the first line of a file saved as UTF-8.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr std::array<std::string_view, 5> kKeys = {"shared", "web", "max-runs", "idle-minutes",
                                                    "resume-minutes"};
@@ -30,6 +34,7 @@ bool IsConfigKey(std::string_view key) {
 // Hand-written: a few keys in a line-based file need no configuration library.
 Result<std::vector<ConfigSetting>, ConfigError> ParseConfig(std::string_view text) {
   std::vector<ConfigSetting> settings;
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   int number = 0;
   while (!text.empty()) {
     ++number;
@@ -48,6 +53,10 @@ Result<std::vector<ConfigSetting>, ConfigError> ParseConfig(std::string_view tex
     settings.push_back({std::string(key), std::string(value), number});
   }
   return settings;
+}
+
+Result<std::optional<std::string>, Refusal> ReadConfigFile(const std::filesystem::path& file) {
+  return ReadSmallFileIfThere(file, kLargestConfigFile, "");
 }
 
 std::vector<std::filesystem::path> ConfigFiles(const std::optional<std::string>& configHome,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,9 @@
 namespace console_link {
 
 inline constexpr const char* kConfigFile = "lessons/lessons.conf";
+
+// A few lines of settings: a file larger than this is refused, not read.
+inline constexpr std::size_t kLargestConfigFile = 64 * 1024;
 
 // One line "KEY = VALUE" of a file, blanks around both taken off.
 struct ConfigSetting {
@@ -32,10 +36,15 @@ struct ConfigError {
 bool IsConfigKey(std::string_view key);
 
 // The settings of a file of such lines, blank lines and comments starting
-// with "#", in the file's order; or the first line that is not of this form,
-// names an unknown key or a shared folder that is no absolute path. Each
+// with "#", in the file's order, a byte-order mark at its start passed over; or the first line that
+// is not of this form, names an unknown key or a shared folder that is no absolute path. Each
 // reader checks the values of the keys it uses.
 Result<std::vector<ConfigSetting>, ConfigError> ParseConfig(std::string_view text);
+
+// The text of the configuration file `file`, none where it is not there, or
+// one line naming it where it is there but cannot be read: a folder, a pipe
+// or a device in its place is said, never waited on nor passed over.
+Result<std::optional<std::string>, Refusal> ReadConfigFile(const std::filesystem::path& file);
 
 // The configuration files in the order they are asked: the user's own, in
 // $XDG_CONFIG_HOME or else ~/.config, then each of $XDG_CONFIG_DIRS (default

@@ -5,11 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "console_link/config_file.h"
 #include "console_link/install_paths.h"
 #include "lessons/options.h"
 #include "lessons/shared_folder.h"
@@ -28,14 +27,6 @@ int Fail(const std::string& message, int status = kFailed) {
 std::optional<std::string> Variable(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-std::optional<std::string> ReadText(const std::filesystem::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) return std::nullopt;
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
 }
 
 // Replaces the command by the console running `program` with `arguments`,
@@ -102,9 +93,8 @@ void WarnOfInTheWay(const std::filesystem::path& student, const lessons::Refresh
 
 int main(int argc, char** argv) {
   auto parsed = lessons::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (auto* error = std::get_if<std::string>(&parsed))
-    return Fail(*error + "\nTry 'lessons --help'.", kBadUsage);
-  const auto& options = std::get<lessons::Options>(parsed);
+  if (!parsed) return Fail(parsed.error().Text() + "\nTry 'lessons --help'.", kBadUsage);
+  const lessons::Options& options = *parsed;
   if (options.help) {
     std::fputs(lessons::kUsage, stdout);
     return 0;
@@ -134,8 +124,9 @@ int main(int argc, char** argv) {
       .configDirs = Variable("XDG_CONFIG_DIRS"),
       .dataHome = Variable("XDG_DATA_HOME"),
   };
-  auto chosen = lessons::ChooseSharedFolder(options, environment, parts / "demo", ReadText);
-  if (!chosen) return failure(chosen.error());
+  auto chosen = lessons::ChooseSharedFolder(options, environment, parts / "demo",
+                                            console_link::ReadConfigFile);
+  if (!chosen) return failure(chosen.error().Text());
   const lessons::SharedFolder& shared = *chosen;
 
   const auto student = lessons::StudentFolder(environment);

@@ -2,7 +2,8 @@
 
 namespace lessons {
 
-std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& arguments) {
+console_link::Result<Options, console_link::Refusal> ParseOptions(
+    const std::vector<std::string>& arguments) {
   Options options;
   for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
     if (*argument == "--") {
@@ -17,10 +18,10 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
       options.version = true;
     } else if (*argument == "--shared") {
       if (++argument == arguments.end() || argument->empty())
-        return std::string("--shared needs a folder");
+        return console_link::Refusal{"--shared needs a folder"};
       options.shared = *argument;
     } else {
-      return "unknown option " + *argument;
+      return console_link::Refusal{"unknown option " + *argument};
     }
   }
   return options;

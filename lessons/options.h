@@ -2,8 +2,9 @@
 
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "console_link/system_error.h"
 
 namespace lessons {
 
@@ -28,6 +29,7 @@ inline constexpr const char* kUsage =
     "See 'man lessons' for details.\n";
 
 // The options, or the message of the first bad one.
-std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& arguments);
+console_link::Result<Options, console_link::Refusal> ParseOptions(
+    const std::vector<std::string>& arguments);
 
 }  // namespace lessons

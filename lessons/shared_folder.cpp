@@ -20,19 +20,20 @@ std::vector<std::filesystem::path> ConfigFiles(const Environment& environment) {
                                    environment.configDirs);
 }
 
-console_link::Result<SharedFolder, std::string> ChooseSharedFolder(
+console_link::Result<SharedFolder, console_link::Refusal> ChooseSharedFolder(
     const Options& options, const Environment& environment, const std::filesystem::path& demo,
     const ReadFile& read) {
   if (options.shared) return SharedFolder{Absolute(*options.shared), "--shared"};
   if (environment.shared && !environment.shared->empty())
     return SharedFolder{Absolute(*environment.shared), "LESSONS_SHARED"};
   for (const std::filesystem::path& file : ConfigFiles(environment)) {
-    const std::optional<std::string> text = read(file);
-    if (!text) continue;
-    auto parsed = ParseConfig(*text);
+    auto text = read(file);
+    if (!text) return text.error();
+    if (!*text) continue;
+    auto parsed = ParseConfig(**text);
     if (!parsed)
-      return file.string() + " line " + std::to_string(parsed.error().line) + ": " +
-             parsed.error().message;
+      return console_link::Refusal{file.string() + " line " + std::to_string(parsed.error().line) +
+                                   ": " + parsed.error().message};
     if (*parsed) return SharedFolder{**parsed, file.string()};
   }
   return SharedFolder{demo, "the demo lessons installed with the program"};

@@ -30,13 +30,17 @@ struct SharedFolder {
   std::string chosenBy;
 };
 
-// The contents of a file; none where it cannot be read.
-using ReadFile = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+// The contents of a file, none where it is not there, or one line why it
+// cannot be read.
+using ReadFile =
+    std::function<console_link::Result<std::optional<std::string>, console_link::Refusal>(
+        const std::filesystem::path&)>;
 
 // From the option, else the environment variable, else the first
 // configuration file that names one, else the demo lessons. A bad
-// configuration file is an error that names the file and the line.
-console_link::Result<SharedFolder, std::string> ChooseSharedFolder(
+// configuration file is an error that names the file and the line; one that
+// is there but cannot be read, such as a folder or a pipe, names the file.
+console_link::Result<SharedFolder, console_link::Refusal> ChooseSharedFolder(
     const Options& options, const Environment& environment, const std::filesystem::path& demo,
     const ReadFile& read);
 

@@ -69,12 +69,18 @@ bool FolderUnwritable(int error) {
 Result<int, std::string> OpenOwnFolder(const std::filesystem::path& student) {
   const uid_t self = ::geteuid();
   struct stat entry {};
-  // Another user could swap the folder there for one of their own.
-  if (::stat(student.parent_path().c_str(), &entry) == 0 && entry.st_uid != self &&
-      entry.st_uid != 0 && (entry.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+  // Another user could swap the folder there for one of their own: in a folder
+  // that is theirs, or in one anyone may write without the sticky bit.
+  const bool parentRead = ::stat(student.parent_path().c_str(), &entry) == 0;
+  if (parentRead && entry.st_uid != self && entry.st_uid != 0 &&
+      (entry.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     return "your lesson folder " + student.string() +
            " lies in a folder that another user owns and others may write; set XDG_DATA_HOME "
            "to a folder of your own";
+  if (parentRead && (entry.st_mode & S_IWOTH) != 0 && (entry.st_mode & S_ISVTX) == 0)
+    return "your lesson folder " + student.string() +
+           " lies in a folder that anyone may write and that has no sticky bit; set "
+           "XDG_DATA_HOME to a folder of your own";
   if (::lstat(student.c_str(), &entry) != 0)
     return Failure("cannot open your lesson folder", student, SystemError::Last("lstat"));
   if (S_ISLNK(entry.st_mode) && entry.st_uid != self)

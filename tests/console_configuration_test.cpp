@@ -12,9 +12,9 @@ const char* const kUser = "/home/anna/.config/lessons/lessons.conf";
 // The options the files stand for, with the given command line after them.
 Options Configured(const std::vector<ConfigText>& files, std::vector<std::string> given,
                    ConfigUse use = ConfigUse::Server) {
-  auto words = std::get<std::vector<std::string>>(ConfiguredOptions(files, use));
-  words.insert(words.end(), given.begin(), given.end());
-  return std::get<Options>(ParseOptions(words));
+  auto configured = ConfiguredOptions(files, use);
+  auto parsed = ParseOptions(given, nullptr, std::move(*configured));
+  return std::move(*parsed);
 }
 
 TEST(ConsoleConfiguration, TheFileSetsWhatTheCommandLineDoesNot) {
@@ -32,18 +32,18 @@ TEST(ConsoleConfiguration, TheFileSetsWhatTheCommandLineDoesNot) {
   EXPECT_EQ(options.web->host, "192.168.1.20");
   EXPECT_EQ(options.web->port, 8081);
   EXPECT_EQ(options.shared, "/srv/lessons");
-  EXPECT_EQ(options.maxRuns, 40);
-  EXPECT_EQ(options.idleLimit, std::chrono::minutes(20));
-  EXPECT_EQ(options.resumeLimit, std::chrono::seconds(150));
+  EXPECT_EQ(options.server.maxRuns, 40);
+  EXPECT_EQ(options.server.idleLimit, std::chrono::minutes(20));
+  EXPECT_EQ(options.server.resumeLimit, std::chrono::seconds(150));
   EXPECT_EQ(options.program, std::vector<std::string>{"/usr/libexec/lessons/launcher"});
 
   const Options overridden = Configured(
       files, {"--web-config", "--web", "9090", "--max-runs", "3", "--shared", "here", "prog"});
   EXPECT_EQ(overridden.web->host, "127.0.0.1");
   EXPECT_EQ(overridden.web->port, 9090);
-  EXPECT_EQ(overridden.maxRuns, 3);
+  EXPECT_EQ(overridden.server.maxRuns, 3);
   EXPECT_EQ(overridden.shared, "here");
-  EXPECT_EQ(overridden.idleLimit, std::chrono::minutes(20));
+  EXPECT_EQ(overridden.server.idleLimit, std::chrono::minutes(20));
 
   const Options url = Configured(files, {"--web-url"}, ConfigUse::Address);
   EXPECT_EQ(url.web->port, 8081);
@@ -56,13 +56,13 @@ TEST(ConsoleConfiguration, TheUsersFileFirstAndInAFileItsLastLine) {
       {"--web-config", "prog"});
   EXPECT_EQ(options.web->host, "127.0.0.1");
   EXPECT_EQ(options.web->port, 8083);
-  EXPECT_EQ(options.maxRuns, 7);
+  EXPECT_EQ(options.server.maxRuns, 7);
 
   const Options defaults = Configured({}, {"--web-config", "prog"});
   EXPECT_EQ(defaults.web->host, "0.0.0.0");
   EXPECT_EQ(defaults.web->port, 8080);
   EXPECT_FALSE(defaults.shared);
-  EXPECT_EQ(defaults.maxRuns, Options{}.maxRuns);
+  EXPECT_EQ(defaults.server.maxRuns, Options{}.server.maxRuns);
 }
 
 TEST(ConsoleConfiguration, ABadLineIsOneLineNamingTheFileAndLine) {
@@ -83,10 +83,10 @@ TEST(ConsoleConfiguration, ABadLineIsOneLineNamingTheFileAndLine) {
     SCOPED_TRACE(c.text);
     for (ConfigUse use : {ConfigUse::Server, ConfigUse::Address}) {
       auto configured = ConfiguredOptions({{kSystem, c.text}}, use);
-      ASSERT_EQ(configured.index(), 1u);
-      EXPECT_EQ(std::get<1>(configured).rfind(std::string(kSystem) + " " + c.error, 0), 0u)
-          << std::get<1>(configured);
-      EXPECT_EQ(std::get<1>(configured).find('\n'), std::string::npos);
+      ASSERT_FALSE(configured);
+      EXPECT_EQ(configured.error().Text().rfind(std::string(kSystem) + " " + c.error, 0), 0u)
+          << configured.error().Text();
+      EXPECT_EQ(configured.error().Text().find('\n'), std::string::npos);
     }
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/options.h"
+#include "console/token_file.h"
 
 namespace console {
 namespace {
@@ -8,7 +9,7 @@ namespace {
 TEST(ConsoleOptions, HeadlessRun) {
   auto parsed = ParseOptions({"--headless", "--script", "s.txt", "--date", "2001-01-05", "--ticks",
                               "19", "--timeout", "30", "./launcher", "--not-ours"});
-  const auto& options = std::get<Options>(parsed);
+  const auto& options = *parsed;
   EXPECT_EQ(options.backend, BackendKind::Headless);
   EXPECT_EQ(options.script, "s.txt");
   EXPECT_EQ(options.start.date, (console::host::Date{2001, 1, 5}));
@@ -19,36 +20,35 @@ TEST(ConsoleOptions, HeadlessRun) {
 
 TEST(ConsoleOptions, DefaultsToTheStartOfTheDemoDay) {
   auto parsed = ParseOptions({"--headless", "prog"});
-  const auto& options = std::get<Options>(parsed);
+  const auto& options = *parsed;
   EXPECT_EQ(options.start.date, (console::host::Date{1988, 3, 14}));
   EXPECT_EQ(options.start.ticks, 0u);
-  EXPECT_EQ(std::get<Options>(ParseOptions({"prog"})).backend, BackendKind::Default);
+  EXPECT_EQ((*ParseOptions({"prog"})).backend, BackendKind::Default);
 }
 
 TEST(ConsoleOptions, WebServer) {
   auto parsed = ParseOptions({"--web", "0.0.0.0:8080", "--token", "0123456789abcdef", "--max-runs",
                               "5", "--idle-minutes", "2", "./launcher"});
-  const auto& options = std::get<Options>(parsed);
+  const auto& options = *parsed;
   ASSERT_TRUE(options.web);
   EXPECT_EQ(options.web->host, "0.0.0.0");
   EXPECT_EQ(options.web->port, 8080);
-  EXPECT_EQ(options.token, "0123456789abcdef");
-  EXPECT_EQ(options.maxRuns, 5);
-  EXPECT_EQ(options.idleLimit, std::chrono::minutes(2));
-  auto defaults = std::get<Options>(ParseOptions({"--web", "8080", "prog"}));
+  EXPECT_EQ(options.server.token, "0123456789abcdef");
+  EXPECT_EQ(options.server.maxRuns, 5);
+  EXPECT_EQ(options.server.idleLimit, std::chrono::minutes(2));
+  auto defaults = (*ParseOptions({"--web", "8080", "prog"}));
   EXPECT_EQ(defaults.web->host, "127.0.0.1");
-  EXPECT_FALSE(defaults.token);
-  EXPECT_EQ(defaults.maxRuns, 64);
-  EXPECT_EQ(defaults.idleLimit, std::chrono::minutes(30));
-  EXPECT_EQ(std::get<Options>(ParseOptions({"--web", "8080", "--idle-minutes", "525600", "prog"}))
-                .idleLimit,
+  EXPECT_FALSE(defaults.server.token);
+  EXPECT_EQ(defaults.server.maxRuns, 64);
+  EXPECT_EQ(defaults.server.idleLimit, std::chrono::minutes(30));
+  EXPECT_EQ((*ParseOptions({"--web", "8080", "--idle-minutes", "525600", "prog"})).server.idleLimit,
             std::chrono::minutes(525600));
-  auto url = std::get<Options>(ParseOptions(
+  auto url = (*ParseOptions(
       {"--web-url", "--web", "0.0.0.0:8080", "--token-file", "/etc/lessons/web-token"}));
   EXPECT_TRUE(url.webUrl);
   EXPECT_EQ(url.web->port, 8080);
   EXPECT_TRUE(url.program.empty());
-  auto configured = std::get<Options>(ParseOptions({"--web-url", "--token-file", "token"}));
+  auto configured = (*ParseOptions({"--web-url", "--token-file", "token"}));
   EXPECT_FALSE(configured.web) << "the address is left to the configuration file";
 }
 
@@ -58,13 +58,12 @@ TEST(ConsoleOptions, IdleAndResumeMinutesTakeDecimals) {
       {"0.05", 3s}, {"1.5", 90s}, {"0.0001", 6ms}, {"007", 7min}, {"525599.9999", 525600min - 6ms},
   };
   for (const auto& [text, limit] : cases) {
-    EXPECT_EQ(std::get<Options>(ParseOptions({"--web", "8080", "--idle-minutes", text, "prog"}))
-                  .idleLimit,
+    EXPECT_EQ((*ParseOptions({"--web", "8080", "--idle-minutes", text, "prog"})).server.idleLimit,
               limit)
         << text;
-    EXPECT_EQ(std::get<Options>(ParseOptions({"--web", "8080", "--resume-minutes", text, "prog"}))
-                  .resumeLimit,
-              limit)
+    EXPECT_EQ(
+        (*ParseOptions({"--web", "8080", "--resume-minutes", text, "prog"})).server.resumeLimit,
+        limit)
         << text;
   }
 }
@@ -123,7 +122,7 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
   };
   for (const auto& arguments : bad) {
     SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));
-    EXPECT_TRUE(std::holds_alternative<std::string>(ParseOptions(arguments)));
+    EXPECT_FALSE(ParseOptions(arguments));
   }
 }
 
@@ -144,31 +143,50 @@ TEST(ConsoleOptions, TokenFiles) {
     SCOPED_TRACE(c.label);
     auto read = TokenInFile("token", c.text);
     if (c.token) {
-      ASSERT_EQ(read.index(), 0u);
-      EXPECT_EQ(std::get<0>(read), *c.token);
+      ASSERT_TRUE(read);
+      EXPECT_EQ(*read, *c.token);
     } else {
-      ASSERT_EQ(read.index(), 1u);
-      EXPECT_EQ(std::get<1>(read).rfind("token holds no token", 0), 0u);
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error().Text().rfind("token holds no token", 0), 0u);
     }
   }
 }
 
+// --help gives each option of the table one line, with the default the run
+// starts with where it has one.
+TEST(ConsoleOptions, HelpHasOneLinePerOptionWithItsDefault) {
+  const std::string usage = Usage();
+  for (const OptionSpec& option : OptionTable()) {
+    SCOPED_TRACE(std::string(option.name));
+    const std::string name = "  " + (option.alias.empty() ? "" : std::string(option.alias) + ", ") +
+                             std::string(option.name) + " ";
+    const std::size_t start = usage.find("\n" + name);
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(usage.find("\n" + name, start + 1), std::string::npos);
+    const std::string line = usage.substr(start + 1, usage.find('\n', start + 1) - start - 1);
+    EXPECT_NE(line.find(option.help), std::string::npos) << line;
+  }
+  const web::ServerOptions server;
+  EXPECT_NE(usage.find("at once (default " + std::to_string(server.maxRuns) + ")\n"),
+            std::string::npos);
+  EXPECT_NE(usage.find("idle minutes (default 30)\n"), std::string::npos);
+  EXPECT_NE(usage.find("lost N minutes (default 10)\n"), std::string::npos);
+}
+
 TEST(ConsoleOptions, ShortHelpAndRepeatedBackend) {
-  EXPECT_TRUE(std::get<Options>(ParseOptions({"-h"})).help);
-  EXPECT_EQ(std::get<Options>(ParseOptions({"--terminal", "--terminal", "prog"})).backend,
-            BackendKind::Terminal);
+  EXPECT_TRUE((*ParseOptions({"-h"})).help);
+  EXPECT_EQ((*ParseOptions({"--terminal", "--terminal", "prog"})).backend, BackendKind::Terminal);
 }
 
 TEST(ConsoleOptions, TheFormFromTheOptionOrTheEnvironment) {
   using terminal::FormChoice;
-  EXPECT_EQ(std::get<Options>(ParseOptions({"prog"})).form, FormChoice::Auto);
-  EXPECT_EQ(std::get<Options>(ParseOptions({"--form", "sixel", "prog"})).form, FormChoice::Sixel);
-  EXPECT_EQ(std::get<Options>(ParseOptions({"prog"}, "halfblocks")).form, FormChoice::HalfBlocks);
-  EXPECT_EQ(std::get<Options>(ParseOptions({"--terminal", "--form", "text", "prog"}, "kitty")).form,
+  EXPECT_EQ((*ParseOptions({"prog"})).form, FormChoice::Auto);
+  EXPECT_EQ((*ParseOptions({"--form", "sixel", "prog"})).form, FormChoice::Sixel);
+  EXPECT_EQ((*ParseOptions({"prog"}, "halfblocks")).form, FormChoice::HalfBlocks);
+  EXPECT_EQ((*ParseOptions({"--terminal", "--form", "text", "prog"}, "kitty")).form,
             FormChoice::Text);
-  EXPECT_EQ(std::get<Options>(ParseOptions({"--window", "prog"}, "text")).backend,
-            BackendKind::Window);
-  EXPECT_EQ(std::get<std::string>(ParseOptions({"prog"}, "blocks")),
+  EXPECT_EQ((*ParseOptions({"--window", "prog"}, "text")).backend, BackendKind::Window);
+  EXPECT_EQ(ParseOptions({"prog"}, "blocks").error().Text(),
             "CONSOLE_FORM=blocks is not a form: auto, text, sextants, halfblocks, sixel, kitty");
 }
 

@@ -79,13 +79,15 @@ TEST(LessonsSharedFolder, OptionThenVariableThenUserThenSystemConfigThenDemo) {
   files["/home/anna/.config/lessons/lessons.conf"] = "shared: /srv\n";
   auto bad = lessons::ChooseSharedFolder(options, environment, "/demo", read);
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().find("/home/anna/.config/lessons/lessons.conf line 1"), 0u);
+  EXPECT_EQ(bad.error().Text().find("/home/anna/.config/lessons/lessons.conf line 1"), 0u);
 }
 
 TEST(LessonsStudentFolder, FromTheDataHomeElseTheHome) {
   EXPECT_EQ(lessons::StudentFolder({.home = "/home/ben", .dataHome = "/data"}), "/data/lessons");
-  EXPECT_EQ(lessons::StudentFolder({.home = "/home/ben", .dataHome = "data"}),
-            "/home/ben/.local/share/lessons");
+  for (const char* relative : {"data", "./data", "../data", ""})
+    EXPECT_EQ(lessons::StudentFolder({.home = "/home/ben", .dataHome = relative}),
+              "/home/ben/.local/share/lessons")
+        << "a relative XDG_DATA_HOME is ignored: '" << relative << "'";
   EXPECT_EQ(lessons::StudentFolder({}), std::nullopt);
 }
 
@@ -223,6 +225,20 @@ TEST(LessonsStudentFolder, OnlyAFolderOfTheStudentsOwnIsUsed) {
          return in / "theirs" / "lessons";
        },
        "another user owns and others may write"},
+      {"inside a folder that all may write without the sticky bit, whoever owns it",
+       [](const fs::path& in) {
+         fs::create_directory(in / "open");
+         fs::permissions(in / "open", fs::perms::all);
+         return in / "open" / "lessons";
+       },
+       "anyone may write and that has no sticky bit"},
+      {"inside a sticky folder that all may write",
+       [](const fs::path& in) {
+         fs::create_directory(in / "sticky");
+         fs::permissions(in / "sticky", fs::perms::all | fs::perms::sticky_bit);
+         return in / "sticky" / "lessons";
+       },
+       nullptr},
   };
   TempFolder temp;
   const fs::path shared = temp.path() / "shared";

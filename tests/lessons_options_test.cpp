@@ -34,8 +34,8 @@ TEST(LessonsOptions, ReadsEachOption) {
   };
   for (const auto& c : cases) {
     auto parsed = ParseOptions(c.arguments);
-    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.label;
-    const Options& options = std::get<Options>(parsed);
+    ASSERT_TRUE(parsed) << c.label;
+    const Options& options = *parsed;
     EXPECT_EQ(options.shared, c.shared) << c.label;
     EXPECT_EQ(options.consoleOptions, c.consoleOptions) << c.label;
     EXPECT_EQ(options.onScreen, c.onScreen) << c.label;
@@ -57,8 +57,8 @@ TEST(LessonsOptions, BadOptionsAreNamed) {
   };
   for (const auto& c : cases) {
     auto parsed = ParseOptions(c.arguments);
-    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.message;
-    EXPECT_EQ(std::get<std::string>(parsed), c.message);
+    ASSERT_FALSE(parsed) << c.message;
+    EXPECT_EQ(parsed.error().Text(), c.message);
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include "console/web/end_message.h"
 #include "console/web/route.h"
-#include "console/web/server.h"
+#include "console/web/server_options.h"
 #include "console/web/waiting_list.h"
 
 // What the sessions and runs of one server share.

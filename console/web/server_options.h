@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/web/address.h"
+#include "console/web/run_confinement.h"
+
+// What the lesson server is started with; its limits' defaults are those the
+// console's options and --help give.
+namespace console::web {
+
+struct ServerOptions {
+  ListenAddress address;
+  std::optional<std::string> token;  // required from every browser when set
+  // The file the token was read from: a log that is no terminal, such as the
+  // journal, gets the URL without it.
+  std::optional<std::string> tokenFile;
+  int maxRuns = 64;
+  std::chrono::milliseconds idleLimit{std::chrono::minutes(30)};
+  // How long a run whose connection was lost waits for its page to come back.
+  std::chrono::milliseconds resumeLimit{std::chrono::minutes(10)};
+  std::vector<std::string> program;  // the program file and its arguments
+  std::filesystem::path lessons;     // the lesson folder each run's folder is made from
+  std::filesystem::path runsParent;  // where the run folders are made
+  RunConfinement confinement;        // what each run's program may reach
+};
+
+}  // namespace console::web
