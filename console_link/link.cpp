@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "console_link/retry.h"
+
 namespace console_link {
 namespace {
 
@@ -82,15 +84,10 @@ Result<VideoMemory*> MapVideoMemory(int fd) {
 }
 
 bool Call(int control, const RequestMessage& request, Reply& reply) {
-  ssize_t sent;
-  do {
-    sent = ::send(control, &request, sizeof request, MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
+  ssize_t sent =
+      RetryOnInterrupt([&] { return ::send(control, &request, sizeof request, MSG_NOSIGNAL); });
   if (sent != static_cast<ssize_t>(sizeof request)) return false;
-  ssize_t got;
-  do {
-    got = ::recv(control, &reply, sizeof reply, 0);
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = RetryOnInterrupt([&] { return ::recv(control, &reply, sizeof reply, 0); });
   return got == static_cast<ssize_t>(sizeof reply);
 }
 
