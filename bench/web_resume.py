@@ -27,11 +27,10 @@ from figures import cell, markdown_table
 E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e")
 sys.path.insert(0, E2E)
 from cut_proxy import CutProxy  # noqa: E402
-from web_client import HELLO, TAKEN, WELCOME, key, keys_in  # noqa: E402
+from web_client import HELLO, PICTURE, SCREEN_TEXT, TAKEN, WELCOME, key, keys_in  # noqa: E402
 
 TIMEOUT = 15
 CUT_SECONDS = 5
-PICTURE, SCREEN_TEXT = 1, 4
 
 
 def fail(message):

@@ -11,15 +11,15 @@ namespace console {
 
 host::BackendResult MakeBackend(BackendKind kind, terminal::FormChoice form,
                                 std::string_view command) {
-  if (kind == BackendKind::Terminal) return console::MakeTerminalBackend(form, command);
+  if (kind == BackendKind::Terminal) return terminal::MakeTerminalBackend(form, command);
   if (kind == BackendKind::Window) return MakeWindowBackend();
   auto window = MakeWindowBackend();
   if (window) return window;
   // A window was wanted: say why there is none before showing the lessons elsewhere.
   if (HasGraphicalDisplay()) std::fprintf(stderr, "console: %s\n", window.error().c_str());
-  if (::isatty(STDOUT_FILENO)) return console::MakeTerminalBackend(form, command);
+  if (::isatty(STDOUT_FILENO)) return terminal::MakeTerminalBackend(form, command);
   const std::string_view instead =
-      command == kLessonsCommand
+      command == terminal::kLessonsCommand
           ? "start 'lessons' in a terminal, or from the desktop"
           : "try 'console --terminal' in a terminal, or 'console --headless'";
   return "there is no terminal and no graphical display to show the lessons on; " +

@@ -228,8 +228,8 @@ int main(int argc, char** argv) {
   }
   // The lessons command starts the console under its own name.
   const std::string_view command =
-      std::filesystem::path(argv[0]).filename() == console::kLessonsCommand
-          ? console::kLessonsCommand
+      std::filesystem::path(argv[0]).filename() == console::terminal::kLessonsCommand
+          ? console::terminal::kLessonsCommand
           : std::string_view("console");
   auto backend = console::MakeBackend(options.backend, options.form, command);
   if (!backend) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "console_link/install_paths.h"
+#include "console_link/retry.h"
 #include "services/errors/error_report.h"
 
 namespace services {
@@ -107,10 +108,8 @@ std::size_t Runtime::ReadKeyBlock() {
   // Read before the pipe: keys held by the host then are not yet in it.
   bool held = video_->keysHeld.load(std::memory_order_acquire) > 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    ssize_t got;
-    do {
-      got = ::read(link_.keys, keyBytes_.data() + keyEnd_, keyBytes_.size() - keyEnd_);
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = console_link::RetryOnInterrupt(
+        [&] { return ::read(link_.keys, keyBytes_.data() + keyEnd_, keyBytes_.size() - keyEnd_); });
     if (got > 0) keyEnd_ += static_cast<std::size_t>(got);
     if (got > 0 || !held) break;
     // The pipe had no room for them: the host moves them in and answers at once.

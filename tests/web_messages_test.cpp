@@ -75,6 +75,7 @@ TEST(WebKeys, MessagesGiveThePcKeyRecords) {
       {"text", {2, 'J', 'o'}, Records{{'J', 0}, {'o', 0}}},
       {"e acute, u umlaut", {2, 0xC3, 0xA9, 0xC3, 0xBC}, Records{{130, 0}, {129, 0}}},
       {"a character code page 437 lacks", {2, 0xE2, 0x82, 0xAC, 'a'}, Records{{'a', 0}}},
+      {"U+1F600 followed by a", {2, 0xF0, 0x9F, 0x98, 0x80, 'a'}, Records{{'a', 0}}},
       {"no text", {2}, Records{}},
       {"U+0000 in a text is no key", {2, 'a', 0, 'b'}, Records{{'a', 0}, {'b', 0}}},
       {"empty", {}, std::nullopt},
@@ -84,7 +85,10 @@ TEST(WebKeys, MessagesGiveThePcKeyRecords) {
       {"a record of zeros", {1, 0, 0}, std::nullopt},
       {"not UTF-8", {2, 0xC3}, std::nullopt},
       {"an overlong slash", {2, 0xC0, 0xAF}, std::nullopt},
+      {"an overlong U+FFFF", {2, 0xF0, 0x8F, 0xBF, 0xBF}, std::nullopt},
       {"a surrogate", {2, 0xED, 0xA0, 0x80}, std::nullopt},
+      {"the last surrogate", {2, 0xED, 0xBF, 0xBF}, std::nullopt},
+      {"a lead byte before no continuation", {2, 0xC3, 0x41}, std::nullopt},
       {"beyond U+10FFFF", {2, 0xF4, 0x90, 0x80, 0x80}, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/host/close_if_open.h"
+#include "console_link/retry.h"
 
 namespace console::host {
 
@@ -47,12 +48,12 @@ void HeldOutput::Take() {
   std::array<char, 65536> buffer;
   for (HeldStream* held : {&output_, &errors_}) {
     for (int reads = 0; held->readEnd >= 0 && reads < kReadsAtOnce; ++reads) {
-      ssize_t got = ::read(held->readEnd, buffer.data(), buffer.size());
+      ssize_t got = console_link::RetryOnInterrupt(
+          [&] { return ::read(held->readEnd, buffer.data(), buffer.size()); });
       if (got > 0) {
         held->captured.Add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
         continue;
       }
-      if (got < 0 && errno == EINTR) continue;
       if (got == 0 || errno != EAGAIN) CloseIfOpen(held->readEnd);
       break;
     }

@@ -20,6 +20,7 @@
 #include "console/host/last_output.h"
 #include "console/host/program_end.h"
 #include "console/host/signals.h"
+#include "console_link/retry.h"
 
 namespace console::host {
 namespace {
@@ -176,8 +177,9 @@ Moment Host::NextWake() const {
 void Host::HandleRequests() {
   while (!unansweredStop_ && !ended_) {
     console_link::RequestMessage request;
-    ssize_t got = ::recv(link_.host.control, &request, sizeof request, MSG_DONTWAIT);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    ssize_t got = console_link::RetryOnInterrupt(
+        [&] { return ::recv(link_.host.control, &request, sizeof request, MSG_DONTWAIT); });
+    if (got < 0 && errno == EAGAIN) return;
     if (got <= 0) {
       ProgramGone();
       return;
@@ -312,8 +314,7 @@ void Host::ProgramGone() {
 void Host::EndRun(int status, std::string reason) {
   if (program_ > 0) {
     ::kill(-program_, SIGKILL);
-    while (::waitpid(program_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    console_link::RetryOnInterrupt([&] { return ::waitpid(program_, nullptr, 0); });
     program_ = -1;
   }
   status_ = status;

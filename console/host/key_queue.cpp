@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "console_link/retry.h"
+
 namespace console::host {
 namespace {
 
@@ -36,8 +38,9 @@ void KeyQueue::PutBack(std::span<const console_link::KeyRecord> keys) {
   std::vector<console_link::KeyRecord> inPipe;
   console_link::KeyRecord buffer[256];
   ssize_t got;
-  while ((got = ::read(pipeOut_, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
-    if (got > 0) inPipe.insert(inPipe.end(), buffer, buffer + got / kRecordSize);
+  while ((got = console_link::RetryOnInterrupt(
+              [&] { return ::read(pipeOut_, buffer, sizeof buffer); })) > 0)
+    inPipe.insert(inPipe.end(), buffer, buffer + got / kRecordSize);
   queue_.insert(queue_.begin(), inPipe.begin(), inPipe.end());
   queue_.insert(queue_.begin(), keys.begin(), keys.end());
   Publish();
@@ -49,10 +52,8 @@ void KeyQueue::Flush() {
   std::vector<console_link::KeyRecord> records(
       queue_.begin(),
       queue_.begin() + static_cast<std::ptrdiff_t>(std::min(queue_.size(), kWriteKeys)));
-  ssize_t wrote;
-  do {
-    wrote = ::write(pipeIn_, records.data(), records.size() * kRecordSize);
-  } while (wrote < 0 && errno == EINTR);
+  ssize_t wrote = console_link::RetryOnInterrupt(
+      [&] { return ::write(pipeIn_, records.data(), records.size() * kRecordSize); });
   if (wrote <= 0) return;
   // A pipe takes whole records from writes of whole records.
   queue_.erase(queue_.begin(), queue_.begin() + wrote / static_cast<ssize_t>(kRecordSize));

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "console_link/retry.h"
+
 namespace console::host {
 
 void LastOutput::Write(int fd, std::string_view bytes) {
@@ -13,12 +15,12 @@ void LastOutput::Write(int fd, std::string_view bytes) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   while (!bytes.empty()) {
-    ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    ssize_t wrote =
+        console_link::RetryOnInterrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
     if (wrote > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(wrote));
       continue;
     }
-    if (wrote < 0 && errno == EINTR) continue;
     pollfd ready{fd, POLLOUT, 0};
     if (wrote < 0 && errno == EAGAIN && ::poll(&ready, 1, static_cast<int>(stall_.count())) > 0)
       continue;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console_link/retry.h"
+
 namespace console::host {
 namespace {
 
@@ -28,12 +30,10 @@ std::string NameOf(pid_t program) {
 
 EndedProgram Reap(pid_t program) {
   siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOWAIT) != 0 &&
-         errno == EINTR) {
-  }
+  console_link::RetryOnInterrupt(
+      [&] { return ::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOWAIT); });
   EndedProgram ended{.name = NameOf(program)};
-  while (::waitpid(program, &ended.waitStatus, 0) < 0 && errno == EINTR) {
-  }
+  console_link::RetryOnInterrupt([&] { return ::waitpid(program, &ended.waitStatus, 0); });
   return ended;
 }
 

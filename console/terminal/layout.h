@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/common/screen_text.h"
-#include "console/terminal/probe.h"
+#include "console/terminal/form.h"
 
 // Where the picture goes on the terminal for each form of display.
 namespace console::terminal {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/terminal/colours.h"
+#include "console/terminal/form.h"
 
 // What the terminal can show, decided from its environment, its size and its
 // answers to a few queries.
@@ -37,12 +38,6 @@ Environment EnvironmentFrom(const char* term, const char* colourTerm, const char
                             const char* screen, bool utf8 = true,
                             FormChoice form = FormChoice::Auto);
 
-struct CellPixels {
-  int width = 0;
-  int height = 0;
-  friend bool operator==(CellPixels, CellPixels) = default;
-};
-
 // What the terminal answered, in the order it answered.
 struct Replies {
   bool fenced = false;  // the device attributes reply came: every earlier query is answered
@@ -57,24 +52,6 @@ struct Replies {
 std::string ProbeQueries(const Environment& environment);
 
 Replies ParseReplies(std::string_view bytes);
-
-struct WindowSize {
-  int columns = 0;
-  int rows = 0;
-  int xPixels = 0;  // of the whole text area; 0 where the terminal does not say
-  int yPixels = 0;
-  friend bool operator==(WindowSize, WindowSize) = default;
-};
-
-enum class Form {
-  Kitty,       // pixels, as PNG pictures of the graphics protocol
-  Sixel,       // pixels, as sixel pictures
-  HalfBlocks,  // one cell per two pixels, exact
-  Sextants,    // block symbols of 2 x 3 after scaling
-  TextCells,   // one cell per text cell: glyphs as characters, the rest as quadrant blocks
-  AsciiText,   // the text cells in ASCII only, for a locale that is not UTF-8
-  TooSmall,    // a notice to enlarge the window
-};
 
 struct Display {
   Form form = Form::TooSmall;

@@ -23,11 +23,10 @@
 #include "console/terminal/tty.h"
 #include "console/terminal/view.h"
 
-namespace console {
+namespace console::terminal {
 namespace {
 
 using std::chrono::steady_clock;
-using namespace terminal;
 
 constexpr std::uint8_t kCtrlC = 3;
 constexpr std::uint8_t kCtrlZ = 26;
@@ -348,4 +347,4 @@ host::BackendResult MakeTerminalBackend(FormChoice form, std::string_view comman
       std::make_unique<Terminal>(std::move(*tty), std::move(environment)));
 }
 
-}  // namespace console
+}  // namespace console::terminal

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/host/fatal_signals.h"
+#include "console_link/retry.h"
 
 namespace console::terminal {
 namespace {
@@ -128,22 +129,22 @@ WindowSize Tty::Size() const {
 }
 
 console_link::Result<std::size_t> Tty::WriteSome(std::string_view bytes) {
-  while (true) {
-    ssize_t written = ::write(output_, bytes.data(), bytes.size());
-    if (written >= 0) return static_cast<std::size_t>(written);
-    if (errno == EAGAIN) return std::size_t{0};
-    if (errno != EINTR) return console_link::SystemError::Last("write");
-  }
+  ssize_t written =
+      console_link::RetryOnInterrupt([&] { return ::write(output_, bytes.data(), bytes.size()); });
+  if (written >= 0) return static_cast<std::size_t>(written);
+  if (errno == EAGAIN) return std::size_t{0};
+  return console_link::SystemError::Last("write");
 }
 
 ReadResult Tty::Read(std::string& bytes) {
   char buffer[4096];
-  ssize_t got = ::read(input_, buffer, sizeof buffer);
+  ssize_t got =
+      console_link::RetryOnInterrupt([&] { return ::read(input_, buffer, sizeof buffer); });
   if (got > 0) {
     bytes.append(buffer, static_cast<std::size_t>(got));
     return ReadResult::Bytes;
   }
-  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return ReadResult::Nothing;
+  if (got < 0 && errno == EAGAIN) return ReadResult::Nothing;
   return ReadResult::Gone;
 }
 

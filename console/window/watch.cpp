@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "console_link/retry.h"
+
 namespace console::window {
 namespace {
 
@@ -14,10 +16,8 @@ namespace {
 // is the last entry. True when a watched descriptor, not the wake pipe, is
 // ready, or the deadline has passed.
 bool PollWatched(std::vector<pollfd>& fds, host::Moment deadline) {
-  int ready;
-  while ((ready = host::PollUntil(fds, deadline)) < 0)
-    if (errno != EINTR) return true;
-  if (ready == 0) return true;
+  int ready = console_link::RetryOnInterrupt([&] { return host::PollUntil(fds, deadline); });
+  if (ready <= 0) return true;
   pollfd& wake = fds.back();
   if (wake.revents & POLLIN) {
     char bytes[16];

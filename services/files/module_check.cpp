@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console_link/retry.h"
 #include "services/errors/error_numbers.h"
 
 namespace services::files {
@@ -48,8 +49,9 @@ Result<Bytes> ReadAt(int fd, off_t offset, std::size_t length) {
   Bytes out(length);
   std::size_t done = 0;
   while (done < length) {
-    ssize_t got = ::pread(fd, out.data() + done, length - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
+    ssize_t got = console_link::RetryOnInterrupt([&] {
+      return ::pread(fd, out.data() + done, length - done, offset + static_cast<off_t>(done));
+    });
     if (got < 0) return SystemError::Last("pread");
     if (got == 0) break;
     done += static_cast<std::size_t>(got);

@@ -114,15 +114,18 @@ if kill -0 "$(cat lonely.pid)" 2>/dev/null; then
   fail "the program outlived its console"
 fi
 
-# A console that dies of a fatal signal ends the program's whole process group first.
+# A console that dies of a fatal signal ends the program's whole process group
+# first, then dies of that signal itself.
 printf '#!/bin/sh\nsleep 1000 &\necho $! >background.pid\necho $$ >family.pid\nexec sleep 1000\n' >family
 chmod +x family
-"$CONSOLE" --headless ./family 2>/dev/null &
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0" "$CONSOLE" --headless ./family 2>/dev/null &
 console=$!
 for _ in $(seq 50); do [ -s family.pid ] && break; sleep 0.1; done
 [ -s family.pid ] || fail "the program never started"
 kill -SEGV "$console"
-wait "$console" 2>/dev/null || true
+status=0
+wait "$console" 2>/dev/null || status=$?
+expect_status 139
 for pid in $(cat family.pid background.pid); do
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
@@ -130,3 +133,11 @@ for pid in $(cat family.pid background.pid); do
     fail "a process of the program outlived its console's crash"
   fi
 done
+
+# The program starts with SIGPIPE at its default action, though the console ignores it.
+printf '#!/bin/sh\nexec sed -n "s/^SigIgn:\\t//p" /proc/self/status\n' >ignored
+chmod +x ignored
+"$CONSOLE" --headless ./ignored >ignored.out 2>console.err || fail "the run failed: $(cat console.err)"
+mask=$(cat ignored.out)
+[ -n "$mask" ] || fail "the program did not say which signals it ignores"
+(((0x$mask >> 12 & 1) == 0)) || fail "the program starts with SIGPIPE ignored (SigIgn $mask)"

@@ -4,10 +4,12 @@ numbered key message, and the keys a run of key-log has written to keys.txt.
 A failure raises WebClientError, which each script reports in its own way."""
 import asyncio
 import os
+import sys
 
-# From the page, and from the server.
-HELLO, NUMBERED, GOODBYE = 16, 17, 18
-WELCOME, TAKEN, ELSEWHERE, HEARTBEAT = 16, 17, 18, 19
+# The message kinds, as the build writes them from the console's headers.
+sys.path.insert(0, os.environ["BUILD_DIR"])
+from page_numbers import *  # noqa: E402,F401,F403
+
 TIMEOUT = 10
 
 
@@ -27,7 +29,7 @@ async def greet(connection, secret=""):
 
 def key(number, text):
     """Key message `number`, with the characters of `text`."""
-    return bytes([NUMBERED]) + number.to_bytes(4, "big") + bytes([2]) + text
+    return bytes([NUMBERED]) + number.to_bytes(4, "big") + bytes([TEXT]) + text
 
 
 async def await_taken(connection, number):

@@ -225,7 +225,7 @@ def phone():
                 "text": name[:length], "selectionStart": length, "selectionEnd": length})
         driver.execute_cdp_cmd("Input.insertText", {"text": name})
         await_screen(driver, "typed")
-        touch(driver, "#keys button[data-code='13']")
+        touch(driver, "#keys button[data-code='Enter']")
         record = os.path.join(folder, "HAVRISK.DAT")
 
         def written():

@@ -9,6 +9,9 @@ import urllib.request
 
 import websockets
 
+from web_client import (END, GOODBYE, HEARTBEAT, HELLO, PICTURE, RECORDS, SCREEN_TEXT, TAKEN,
+                        WELCOME, key)
+
 url, runs, log, server = sys.argv[1:5]
 base, token = url.split("/?token=")
 origin = base
@@ -33,16 +36,13 @@ async def connect(address=socket_url, **options):
     return await websockets.connect(address, open_timeout=TIMEOUT, max_size=None, **options)
 
 
-PICTURE, SCREEN_TEXT = 1, 4
-
-
 async def next_message(connection):
     return await asyncio.wait_for(connection.recv(), TIMEOUT)
 
 
 # The first message that is no picture, welcome, acknowledgement or heartbeat.
 async def end_message(connection):
-    while (message := await next_message(connection))[0] in (PICTURE, SCREEN_TEXT, 16, 17, 19):
+    while (message := await next_message(connection))[0] in (PICTURE, SCREEN_TEXT, WELCOME, TAKEN, HEARTBEAT):
         pass
     return message
 
@@ -50,15 +50,15 @@ async def end_message(connection):
 # The page asks for a new run; the run welcomes it, then sends its picture.
 async def new_run():
     connection = await connect()
-    await connection.send(bytes([16]))
-    if (await next_message(connection))[0] != 16 or (await next_message(connection))[0] != 1:
+    await connection.send(bytes([HELLO]))
+    if (await next_message(connection))[0] != WELCOME or (await next_message(connection))[0] != PICTURE:
         fail("a new run's first messages are not its welcome and picture")
     return connection
 
 
 # A page that closes its tab says goodbye first, so its run ends at once.
 async def close_tab(connection):
-    await connection.send(bytes([18]))
+    await connection.send(bytes([GOODBYE]))
     await connection.close()
 
 
@@ -97,8 +97,8 @@ async def await_folders(count):
 
 # A key for the witness moves it from the title to the first introduction page.
 async def witness_goes_on(witness, number):
-    await witness.send(bytes([17]) + number.to_bytes(4, "big") + bytes([2]) + b" ")
-    while (message := await next_message(witness))[0] in (SCREEN_TEXT, 17, 19):
+    await witness.send(key(number, b" "))
+    while (message := await next_message(witness))[0] in (SCREEN_TEXT, TAKEN, HEARTBEAT):
         pass
     if message[0] != PICTURE:
         fail("the witness run did not go on")
@@ -156,8 +156,8 @@ async def main():
     await refused_with(403, origin=None)
 
     # Too large a message, a message of no known kind, and half a key record.
-    for message, code in [(bytes([1]) + bytes(4000), 1009), (bytes([9, 1, 2]), 1008),
-                          (bytes([1, 13]), 1008), (b"text", 1008)]:
+    for message, code in [(bytes([RECORDS]) + bytes(4000), 1009), (bytes([9, 1, 2]), 1008),
+                          (bytes([RECORDS, 13]), 1008), (b"text", 1008)]:
         connection = await new_run()
         await connection.send(message)
         await closed_with(connection, code)
@@ -172,9 +172,9 @@ async def main():
     await await_folders(3)
     started = open(log).read().count("started in")
     full = await connect()
-    await full.send(bytes([16]))
+    await full.send(bytes([HELLO]))
     message = await end_message(full)
-    if message[0] != 3 or b"The lesson server is full" not in message:
+    if message[0] != END or b"The lesson server is full" not in message:
         fail("past the cap the page got %r" % message[:80])
     await closed_with(full, 1000)
     if open(log).read().count("started in") != started:
@@ -187,7 +187,7 @@ async def main():
     (victim_folder,) = set(run_folders()) - {witness_folder}
     os.kill(program_in(victim_folder), signal.SIGKILL)
     message = await end_message(others[0])
-    if message[0] != 3 or b"stopped unexpectedly" not in message:
+    if message[0] != END or b"stopped unexpectedly" not in message:
         fail("the killed run's page got %r" % message[:80])
     await closed_with(others[0], 1000)
     await await_folders(1)
