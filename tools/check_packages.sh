@@ -19,7 +19,7 @@ if [ "$want" != "$have" ]; then
 fi
 # The names after `apt-get install`, leaving out options and package files.
 named=$(grep -ho 'apt-get install[^`]*' README.md docs/*.md | sed 's/^apt-get install//' |
-  tr ' ' '\n' | grep -v -e '^$' -e '^-' -e '/' -e '\\' | sort -u)
+  tr ' ' '\n' | { grep -v -e '^$' -e '^-' -e '/' -e '\\' || true; } | sort -u)
 unknown=$(comm -23 <(echo "$named") <(echo "$want") | sed '/^$/d')
 if [ -n "$unknown" ]; then
   echo "The docs tell apt-get to install packages that tools/setup.sh does not list:" >&2
