@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -347,7 +348,7 @@ class Window : public host::Backend {
     if (open_) return true;
     auto opened = OpenWindow::Open();
     if (!opened) {
-      std::fprintf(stderr, "console: %s\n", opened.error().c_str());
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, opened.error().c_str());
       return false;
     }
     open_ = std::move(*opened);
