@@ -303,13 +303,9 @@ TEST(LessonsStudentFolder, AFolderThatCannotBeUsedIsSaidSo) {
   const fs::path shared = temp.path() / "shared";
   fs::create_directories(shared);
   std::ofstream(shared / "TELSIR.KVX");
-  int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const fs::path parent = temp.path() / std::to_string(++number);
-    fs::create_directory(parent);
-    fs::permissions(parent, c.parent);
-    const fs::path student = parent / "lessons";
+    const fs::path student = temp.CaseFolder(c.parent) / "lessons";
     if (c.student) {
       fs::create_directory(student);
       ASSERT_EQ(::chown(student.c_str(), kNobody, kNobody), 0);
@@ -341,30 +337,19 @@ TEST(LessonsStudentFolder, AFolderOnAReadOnlyMountIsSaidSo) {
   fs::create_directories(shared);
   fs::create_directories(mounted);
   std::ofstream(shared / "TELSIR.KVX");
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    std::string text = "no mount";
-    if (::unshare(CLONE_NEWNS) == 0 &&
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-        ::mount("none", mounted.c_str(), "tmpfs", 0, nullptr) == 0 &&
-        ::mkdir((mounted / "lessons").c_str(), 0700) == 0 &&
-        ::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0) {
-      auto result = lessons::RefreshStudentFolder(mounted / "lessons", {shared, "x"});
-      text = result ? std::string("used") : result.error();
-    }
-    ::_exit(::write(report[1], text.data(), text.size()) < 0);
-  }
-  ::close(report[1]);
-  std::string error;
-  char chunk[256];
-  for (ssize_t got; (got = ::read(report[0], chunk, sizeof chunk)) > 0;)
-    error.append(chunk, static_cast<std::size_t>(got));
-  ::close(report[0]);
-  ::waitpid(child, nullptr, 0);
-  if (error == "no mount") GTEST_SKIP() << "no mount namespace to be had here";
+  const std::string error = InChild(
+      [&] {
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("none", mounted.c_str(), "tmpfs", 0, nullptr) == 0 &&
+               ::mkdir((mounted / "lessons").c_str(), 0700) == 0 &&
+               ::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+      },
+      [&] {
+        auto result = lessons::RefreshStudentFolder(mounted / "lessons", {shared, "x"});
+        return result ? std::string("used") : result.error();
+      });
+  if (error.empty()) GTEST_SKIP() << "no mount namespace to be had here";
   EXPECT_EQ(error, "your lesson folder " + (mounted / "lessons").string() +
                        " cannot be written (Read-only file system); set XDG_DATA_HOME to a "
                        "folder on a disk that can be written");

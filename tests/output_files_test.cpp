@@ -193,12 +193,9 @@ TEST(OutputFiles, TheUsersOwnRightsDecide) {
   };
   TempFolder temp;
   fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::others_exec);
-  int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const fs::path folder = temp.path() / std::to_string(++number);
-    fs::create_directory(folder);
-    fs::permissions(folder, c.folder);
+    const fs::path folder = temp.CaseFolder(c.folder);
     const std::string record = folder / "HAVRISK.DAT";
     if (c.record) {
       std::ofstream(record) << "the old record\r\n";
