@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "console/terminal/terminal.h"
@@ -16,7 +17,8 @@ host::BackendResult MakeBackend(BackendKind kind, terminal::FormChoice form,
   auto window = MakeWindowBackend();
   if (window) return window;
   // A window was wanted: say why there is none before showing the lessons elsewhere.
-  if (HasGraphicalDisplay()) std::fprintf(stderr, "console: %s\n", window.error().c_str());
+  if (HasGraphicalDisplay())
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, window.error().c_str());
   if (::isatty(STDOUT_FILENO)) return terminal::MakeTerminalBackend(form, command);
   const std::string_view instead =
       command == terminal::kLessonsCommand

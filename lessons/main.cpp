@@ -10,6 +10,7 @@
 
 #include "console_link/config_file.h"
 #include "console_link/install_paths.h"
+#include "lessons/failure_reason.h"
 #include "lessons/options.h"
 #include "lessons/shared_folder.h"
 #include "lessons/student_folder.h"
@@ -85,7 +86,8 @@ void WarnOfInTheWay(const std::filesystem::path& student, const lessons::Refresh
     std::fprintf(stderr,
                  "lessons: %s in your lesson folder is in the way (%s): move it away for "
                  "choice %c to start\n",
-                 (student / item.module.name).c_str(), item.error.Text().c_str(),
+                 (student / item.module.name).c_str(),
+                 lessons::FailureReason(item.error, student / item.module.name).c_str(),
                  item.module.letter);
 }
 
@@ -143,7 +145,7 @@ int main(int argc, char** argv) {
                 " is missing");
   if (::fchdir(refreshed->folder) != 0)
     return failure("cannot enter " + student->string() + ": " +
-                   console_link::SystemError::Last("fchdir").Text());
+                   lessons::FailureReason(console_link::SystemError::Last("fchdir"), *student));
   // The notice hands over to the launcher through a link in the student's
   // folder; where none can be laid out, the warning above must do.
   if (!refreshed->missing.empty()) {
@@ -153,9 +155,9 @@ int main(int argc, char** argv) {
                          MissingNotice(shared, *refreshed)});
     else
       std::fprintf(stderr, "lessons: cannot link %s into your lesson folder: %s\n",
-                   launcher.c_str(), linked.error().Text().c_str());
+                   launcher.c_str(), lessons::FailureReason(linked.error(), *student).c_str());
   }
   StartUnderConsole(console, options, {launcher.string()});
   return Fail("cannot start " + console.string() + ": " +
-              console_link::SystemError::Last("execv").Text());
+              lessons::FailureReason(console_link::SystemError::Last("execv"), console));
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "console_link/install_paths.h"
+#include "lessons/failure_reason.h"
 
 namespace lessons {
 namespace {
@@ -21,7 +22,13 @@ using console_link::SystemError;
 
 std::string Failure(const std::string& what, const std::filesystem::path& path,
                     const SystemError& error) {
-  return what + " " + path.string() + ": " + error.Text();
+  return what + " " + path.string() + ": " + FailureReason(error, path);
+}
+
+// What the student can do about a folder of their own that they may not use.
+std::string RightsAdvice(const std::filesystem::path& student) {
+  return "; give yourself the rights to it with 'chmod 700 " + student.string() +
+         "', or remove it to have it made again";
 }
 
 std::string Upper(std::string text) {
@@ -87,8 +94,11 @@ Result<int, std::string> OpenOwnFolder(const std::filesystem::path& student) {
     return "your lesson folder " + student.string() +
            " is a link made by another user; remove it and start the lessons again";
   const int folder = ::open(student.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0)
-    return Failure("cannot open your lesson folder", student, SystemError::Last("open"));
+  if (folder < 0) {
+    const SystemError error = SystemError::Last("open");
+    return Failure("cannot open your lesson folder", student, error) +
+           (error.number == EACCES ? RightsAdvice(student) : "");
+  }
   if (::fstat(folder, &entry) != 0 || entry.st_uid != self) {
     ::close(folder);
     return "your lesson folder " + student.string() +
@@ -152,9 +162,12 @@ console_link::Result<Refreshed, std::string> RefreshStudentFolder(
         continue;
       }
       ::close(refreshed.folder);
-      return "your lesson folder " + student.string() +
-             " cannot be written: " + linked.error().Text() +
-             "; make it writable for yourself, or remove it to have it made again";
+      const std::string reason = FailureReason(linked.error(), student / module.name);
+      if (linked.error().number == EROFS)
+        return "your lesson folder " + student.string() + " cannot be written (" + reason +
+               "); set XDG_DATA_HOME to a folder on a disk that can be written";
+      return "your lesson folder " + student.string() + " cannot be written (" + reason + ")" +
+             RightsAdvice(student);
     }
   }
   return refreshed;

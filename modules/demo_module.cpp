@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view kNoRecord = "(no lesson record)";
 constexpr std::string_view kHowToEnd = "Press a key to end the lesson.";
 constexpr char kCarriageReturn = '\r';
+constexpr std::size_t kRowWidth = 40;
 
 // Takes every key already waiting, before anything is drawn.
 std::vector<std::string> CollectWaitingKeys() {
@@ -66,6 +67,21 @@ std::string RecordLine() {
   return line;
 }
 
+// The record in rows of at most `width` characters, each broken after a comma
+// or a space, so no field, word or number is split; a piece longer than a row
+// is cut.
+std::vector<std::string> Rows(std::string_view text, std::size_t width) {
+  std::vector<std::string> rows;
+  while (text.size() > width) {
+    std::size_t end = text.find_last_of(", ", width - 1);
+    end = end == std::string_view::npos ? width : end + 1;
+    rows.emplace_back(text.substr(0, end));
+    text.remove_prefix(end);
+  }
+  rows.emplace_back(text);
+  return rows;
+}
+
 void AwaitKey() {
   while (services::PollKey().empty()) {
   }
@@ -78,7 +94,9 @@ int main(int, char** argv) {
   const std::vector<std::string> keys = CollectWaitingKeys();
   services::SetGraphicsMode();
   services::PrintLine(std::filesystem::path(argv[0]).filename().string());
-  services::PrintLine(Readable(RecordLine()));
+  // A full row already moves the cursor to the next row.
+  for (const std::string& row : Rows(Readable(RecordLine()), kRowWidth))
+    row.size() == kRowWidth ? services::Print(row) : services::PrintLine(row);
   services::PrintLine("Keys: " + ReadableKeys(keys));
   services::PrintLine("");
   services::PrintLine(kHowToEnd);

@@ -22,10 +22,15 @@ int main(int argc, char** argv) {
   // The words of the arguments, each printed with its space: the screen starts
   // a text that does not fit on the rest of the row on a new row, so rows break
   // between words, and a blank cell follows the last word of each row.
-  for (int text = first; text < argc; ++text) {
-    std::istringstream words(argv[text]);
-    for (std::string word; words >> word;) services::Print(word + ' ');
-  }
+  // The lessons command's one-line failures start in lower case with no full
+  // stop, as on stderr; on the screen they read as a sentence.
+  std::string text;
+  for (int at = first; at < argc; ++at) text += std::string(at == first ? "" : " ") + argv[at];
+  if (!text.empty() && text.front() >= 'a' && text.front() <= 'z')
+    text.front() = static_cast<char>(text.front() - 'a' + 'A');
+  if (!text.empty() && text.find_last_of(".!?") != text.size() - 1) text += '.';
+  std::istringstream words(text);
+  for (std::string word; words >> word;) services::Print(word + ' ');
   // On the bottom row, which does not scroll, however long the text is.
   services::SetTextPosition(console_link::kTextRows, 1);
   services::Print(thenLauncher ? "Press a key to go on to the lessons." : "Press a key to close.");

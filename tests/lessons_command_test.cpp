@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "as_nobody.h"
@@ -195,6 +199,13 @@ TEST(LessonsStudentFolder, OnlyAFolderOfTheStudentsOwnIsUsed) {
          return in / "lessons";
        },
        nullptr},
+      {"a folder of mode 770 is made private",
+       [](const fs::path& in) {
+         fs::create_directory(in / "lessons");
+         fs::permissions(in / "lessons", fs::perms::owner_all | fs::perms::group_all);
+         return in / "lessons";
+       },
+       nullptr},
       {"a folder of another user",
        [](const fs::path& in) {
          fs::create_directory(in / "lessons");
@@ -282,27 +293,83 @@ TEST(LessonsStudentFolder, AnEntryInTheWayKeepsOnlyItsOwnLesson) {
   EXPECT_EQ(fs::read_symlink(student / "ORVANDE.KVX"), shared / "ORVANDE.KVX");
 }
 
-// A folder the student may not write is named in plain words.
-TEST(LessonsStudentFolder, AFolderThatCannotBeWrittenIsSaidSo) {
+// A folder the student may not use is named in plain words, with what to do,
+// and no system call's name; a folder inside a root-owned folder that all may
+// write, such as /tmp, is no other user's and is used.
+TEST(LessonsStudentFolder, AFolderThatCannotBeUsedIsSaidSo) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  struct Case {
+    const char* label;
+    fs::perms parent;
+    std::optional<fs::perms> student;  // the student's existing folder, or none
+    std::string said;                  // how the error starts, after the folder; empty: used
+  };
+  constexpr fs::perms kReadAndEnter = fs::perms::owner_read | fs::perms::owner_exec;
+  // Parents such as /tmp: a world-writable parent without the sticky bit is refused before these.
+  constexpr fs::perms kSticky = fs::perms::all | fs::perms::sticky_bit;
+  const std::string advice = "; give yourself the rights to it with 'chmod 700 ";
+  const Case cases[] = {
+      {"a folder the student may not write", kSticky, kReadAndEnter,
+       " cannot be written (Permission denied)" + advice},
+      {"a folder of mode 000", kSticky, fs::perms::none, ": Permission denied" + advice},
+      {"a new folder inside a root-owned folder of mode 1777", kSticky, std::nullopt, ""},
+  };
   TempFolder temp;
   fs::permissions(temp.path(),
                   fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   const fs::path shared = temp.path() / "shared";
-  const fs::path student = temp.path() / "lessons";
   fs::create_directories(shared);
   std::ofstream(shared / "TELSIR.KVX");
-  fs::create_directories(student);
-  ASSERT_EQ(::chown(student.c_str(), kNobody, kNobody), 0);
-  fs::permissions(student, fs::perms::owner_read | fs::perms::owner_exec);
-  const std::string error = AsNobody([&] {
-    auto result = lessons::RefreshStudentFolder(student, {shared, "x"});
-    return result ? std::string("refreshed") : result.error();
-  });
-  EXPECT_EQ(error.find("your lesson folder " + student.string() +
-                       " cannot be written: symlinkat: Permission denied"),
-            0u)
-      << error;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path student = temp.CaseFolder(c.parent) / "lessons";
+    if (c.student) {
+      fs::create_directory(student);
+      ASSERT_EQ(::chown(student.c_str(), kNobody, kNobody), 0);
+      fs::permissions(student, *c.student);
+    }
+    const std::string error = AsNobody([&] {
+      auto result = lessons::RefreshStudentFolder(student, {shared, "x"});
+      return result ? std::string("used") : result.error();
+    });
+    if (c.said.empty()) {
+      EXPECT_EQ(error, "used");
+      continue;
+    }
+    const std::string opening =
+        c.student == fs::perms::none ? "cannot open your lesson folder " : "your lesson folder ";
+    EXPECT_EQ(error.find(opening + student.string() + c.said + student.string() + "'"), 0u)
+        << error;
+  }
+}
+
+// A folder on a read-only mount cannot be written, and says what to do; it is
+// not taken for an entry in the way of each module. Made in a mount namespace
+// of a child's own.
+TEST(LessonsStudentFolder, AFolderOnAReadOnlyMountIsSaidSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+  TempFolder temp;
+  const fs::path shared = temp.path() / "shared";
+  const fs::path mounted = temp.path() / "mounted";
+  fs::create_directories(shared);
+  fs::create_directories(mounted);
+  std::ofstream(shared / "TELSIR.KVX");
+  const std::string error = InChild(
+      [&] {
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("none", mounted.c_str(), "tmpfs", 0, nullptr) == 0 &&
+               ::mkdir((mounted / "lessons").c_str(), 0700) == 0 &&
+               ::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+      },
+      [&] {
+        auto result = lessons::RefreshStudentFolder(mounted / "lessons", {shared, "x"});
+        return result ? std::string("used") : result.error();
+      });
+  if (error.empty()) GTEST_SKIP() << "no mount namespace to be had here";
+  EXPECT_EQ(error, "your lesson folder " + (mounted / "lessons").string() +
+                       " cannot be written (Read-only file system); set XDG_DATA_HOME to a "
+                       "folder on a disk that can be written");
 }
 
 }  // namespace

@@ -49,6 +49,37 @@ TEST(OutputFiles, TheNewContentsReplaceTheFileWholeAtClose) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// A new record gets the mode the user's umask leaves of 0666, not the
+// temporary file's 0600.
+TEST(OutputFiles, ANewRecordHasTheModeOfTheUmask) {
+  TempFolder folder;
+  const mode_t saved = ::umask(022);
+  services::files::OutputFiles files;
+  const services::errors::ErrorNumber opened = files.Open("HAVRISK.DAT", 1);
+  ::umask(saved);
+  ASSERT_EQ(opened, services::errors::kNoError);
+  ASSERT_EQ(files.Close(1), services::errors::kNoError);
+  struct stat after {};
+  ASSERT_EQ(::stat("HAVRISK.DAT", &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0644u);
+}
+
+// A record with a second name is written in place, so both names show the
+// new record, and no name is left behind.
+TEST(OutputFiles, AHardLinkedRecordChangesUnderBothNames) {
+  TempFolder folder;
+  { std::ofstream("HAVRISK.DAT") << "the old record\r\n"; }
+  fs::create_hard_link("HAVRISK.DAT", "COPY.DAT");
+  services::files::OutputFiles files;
+  ASSERT_EQ(files.Open("HAVRISK.DAT", 1), services::errors::kNoError);
+  ASSERT_EQ(files.Write(1, "new\r\n"), services::errors::kNoError);
+  ASSERT_EQ(files.Close(1), services::errors::kNoError);
+  EXPECT_EQ(Contents("HAVRISK.DAT"), "new\r\n");
+  EXPECT_EQ(Contents("COPY.DAT"), "new\r\n");
+  EXPECT_EQ(fs::hard_link_count("HAVRISK.DAT"), 2u);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"COPY.DAT", "HAVRISK.DAT"}));
+}
+
 TEST(OutputFiles, NothingIsWrittenThroughALink) {
   TempFolder folder;
   { std::ofstream("target") << "kept"; }
@@ -130,7 +161,7 @@ std::string WriteAsNobody(const std::string& name) {
 // On a shared machine the user's own rights decide: a record that the user
 // may not write is refused whatever the folder allows, and one that the user
 // may write is written in place, under a lock, where the folder does not let
-// it be replaced.
+// it be replaced; another user's record stays theirs even where it could be.
 TEST(OutputFiles, TheUsersOwnRightsDecide) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   struct Case {
@@ -154,17 +185,17 @@ TEST(OutputFiles, TheUsersOwnRightsDecide) {
       {"another user's writable record in a sticky folder", fs::perms::all | fs::perms::sticky_bit,
        fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
        0, false},
+      {"another user's writable record in a folder of mode 777", fs::perms::all,
+       fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+       0, false},
       {"no record in a folder the user cannot write", fs::perms::owner_all | fs::perms::others_exec,
        std::nullopt, 75, false},
   };
   TempFolder temp;
   fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::others_exec);
-  int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const fs::path folder = temp.path() / std::to_string(++number);
-    fs::create_directory(folder);
-    fs::permissions(folder, c.folder);
+    const fs::path folder = temp.CaseFolder(c.folder);
     const std::string record = folder / "HAVRISK.DAT";
     if (c.record) {
       std::ofstream(record) << "the old record\r\n";

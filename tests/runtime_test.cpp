@@ -3,10 +3,12 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "file_contents.h"
 #include "headless_run.h"
@@ -154,8 +156,10 @@ TEST(Runtime, AProgramThatAsksAgainBeforeItsAnswerIsStopped) {
     std::_Exit(0);
   });
   EXPECT_EQ(status, console::host::StatusCode(console::host::ExitStatus::Failed));
-  EXPECT_EQ(Contents("stderr.txt"),
-            "console: the program sent a request before the last one was answered\n");
+  // Under the running command's name, here the test program's.
+  EXPECT_EQ(Contents("stderr.txt"), std::string(program_invocation_short_name) +
+                                        ": the program sent a request before the last one was "
+                                        "answered\n");
   EXPECT_FALSE(std::filesystem::exists("notes.txt")) << "the program was not stopped";
 }
 

@@ -24,7 +24,17 @@ class TempFolder {
 
   const std::filesystem::path& path() const { return path_; }
 
+  // A new folder inside, numbered, with the permissions `perms`: one for each
+  // case of a table.
+  std::filesystem::path CaseFolder(std::filesystem::perms perms) {
+    const std::filesystem::path folder = path_ / std::to_string(++cases_);
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, perms);
+    return folder;
+  }
+
  private:
   std::filesystem::path path_;
   std::filesystem::path previous_;
+  int cases_ = 0;
 };

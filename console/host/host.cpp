@@ -95,7 +95,7 @@ console_link::Result<void> Host::OpenLink() {
 }
 
 int Host::CannotStart(const std::string& why) {
-  std::fprintf(stderr, "console: %s\n", why.c_str());
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
   return StatusCode(ExitStatus::Failed);
 }
 
@@ -385,7 +385,9 @@ int Host::Finish() {
   if (!errorReport_.empty() || !errorSentence_.empty())
     out.Write(STDERR_FILENO,
               std::string(errorSentence_.empty() ? kNoSentence : errorSentence_) + "\n");
-  if (!endReason_.empty()) out.Write(STDERR_FILENO, "console: " + endReason_ + "\n");
+  // Under the running command's name: "lessons" where that command started the console.
+  if (!endReason_.empty())
+    out.Write(STDERR_FILENO, std::string(program_invocation_short_name) + ": " + endReason_ + "\n");
   return status_;
 }
 

@@ -61,7 +61,8 @@ console_link::Result<Forked> ForkProgram(console_link::NewLink& link, HeldOutput
 void ExecProgram(char** argv) {
   ::execvp(argv[0], argv);
   int execError = errno;
-  std::fprintf(stderr, "console: cannot run %s: %s\n", argv[0], std::strerror(execError));
+  std::fprintf(stderr, "%s: cannot run %s: %s\n", program_invocation_short_name, argv[0],
+               std::strerror(execError));
   std::_Exit(StatusCode(ExecFailureStatus(execError)));
 }
 

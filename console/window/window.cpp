@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -27,8 +29,6 @@ namespace console::window {
 namespace {
 
 constexpr const char* kTitle = "Lessons";
-// From this window width the console's own text is drawn two pixels to a font pixel.
-constexpr int kLargeTextWidth = 640;
 
 // The four colours, as 0xRRGGBB.
 constexpr std::array<Uint32, 4> kPalette = [] {
@@ -81,18 +81,25 @@ bool AnyReadable(std::span<const int> fds, host::Moment deadline) {
   return console::host::PollUntil(polled, deadline) > 0;
 }
 
-// The rectangles of the lit pixels of `text` in the 8 x 8 font, `scale` window
-// pixels to a font pixel, from (x, y).
-void AddTextRects(std::string_view text, int x, int y, int scale, std::vector<SDL_Rect>& rects) {
+// The rectangles of the lit pixels of `text` in the 8 x 8 font, a font pixel
+// `scaleX` by `scaleY` window pixels, as the picture's own pixels are, from (x, y).
+void AddTextRects(std::string_view text, double x, double y, double scaleX, double scaleY,
+                  std::vector<SDL_Rect>& rects) {
+  auto at = [](double from, int pixel, double scale) {
+    return static_cast<int>(std::lround(from + pixel * scale));
+  };
   for (std::size_t i = 0; i < text.size();) {
     auto character = console::common::NextUtf8(text, i);
     if (!character) continue;
     const font::Glyph& glyph = font::GlyphFor(font::FromUnicode(*character).value_or('?'));
     for (int row = 0; row < 8; ++row)
       for (int column = 0; column < 8; ++column)
-        if (glyph[static_cast<std::size_t>(row)] & (0x80 >> column))
-          rects.push_back({x + column * scale, y + row * scale, scale, scale});
-    x += 8 * scale;
+        if (glyph[static_cast<std::size_t>(row)] & (0x80 >> column)) {
+          const int left = at(x, column, scaleX), top = at(y, row, scaleY);
+          rects.push_back(
+              {left, top, at(x, column + 1, scaleX) - left, at(y, row + 1, scaleY) - top});
+        }
+    x += 8 * scaleX;
   }
 }
 
@@ -218,19 +225,22 @@ void OpenWindow::ShowFailure(std::string_view line) {
   Redraw();
 }
 
-// White on a black band across the bottom, over the picture where no border is left.
+// White on a black band across the bottom, over the picture where no border is
+// left, in text of the picture's own size and rows, as the programs' sentences are.
 void OpenWindow::DrawFailure(int width, int height) {
   if (failure_.empty()) return;
-  int scale = width >= kLargeTextWidth ? 2 : 1;
-  int cell = 8 * scale;
-  auto lines =
-      console::common::WrapWords(failure_, static_cast<std::size_t>(std::max(width / cell - 2, 1)));
-  int band = (static_cast<int>(lines.size()) + 1) * cell;
-  int y = height - band + cell / 2;
+  const Placement place = PicturePlacement({width, height});
+  const double scaleX = static_cast<double>(place.width) / console_link::kWidth;
+  const double scaleY = static_cast<double>(place.height) / console_link::kHeight;
+  const double cell = 8 * scaleX, row = 8 * scaleY;
+  auto lines = console::common::WrapWords(
+      failure_, static_cast<std::size_t>(std::max(static_cast<int>(width / cell) - 2, 1)));
+  const int band = static_cast<int>(std::lround((static_cast<double>(lines.size()) + 1) * row));
+  double y = height - band + row / 2;
   std::vector<SDL_Rect> lit;
   for (const std::string& text : lines) {
-    AddTextRects(text, cell, y, scale, lit);
-    y += cell;
+    AddTextRects(text, cell, y, scaleX, scaleY, lit);
+    y += row;
   }
   SDL_Rect under{0, height - band, width, band};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -347,7 +357,7 @@ class Window : public host::Backend {
     if (open_) return true;
     auto opened = OpenWindow::Open();
     if (!opened) {
-      std::fprintf(stderr, "console: %s\n", opened.error().c_str());
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, opened.error().c_str());
       return false;
     }
     open_ = std::move(*opened);

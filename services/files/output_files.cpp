@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "console_link/retry.h"
+
 namespace services::files {
 namespace {
 
@@ -32,30 +34,30 @@ bool FolderRefuses(int error) {
 // Empties the existing file and holds it locked until it is closed, so two
 // runs writing in place one after the other never mix their bytes.
 std::optional<SystemError> StartInPlace(int fd) {
-  while (::flock(fd, LOCK_EX) != 0)
-    if (errno != EINTR) return SystemError::Last("flock");
+  if (console_link::RetryOnInterrupt([&] { return ::flock(fd, LOCK_EX); }) != 0)
+    return SystemError::Last("flock");
   if (::ftruncate(fd, 0) != 0) return SystemError::Last("ftruncate");
   return std::nullopt;
 }
 
 std::optional<SystemError> WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
+    ssize_t wrote =
+        console_link::RetryOnInterrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
     if (wrote < 0) return SystemError::Last("write");
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
   return std::nullopt;
 }
 
-// Copies the finished new contents into the existing file, for a folder
-// that lets this user write the file but not replace it.
+// Copies the finished new contents into the existing file, for a file that
+// may be written but not replaced.
 std::optional<SystemError> CopyInPlace(int from, int to) {
   if (auto error = StartInPlace(to)) return error;
   std::vector<char> chunk(kCopyChunk);
   for (off_t at = 0;;) {
-    ssize_t got = ::pread(from, chunk.data(), chunk.size(), at);
-    if (got < 0 && errno == EINTR) continue;
+    ssize_t got = console_link::RetryOnInterrupt(
+        [&] { return ::pread(from, chunk.data(), chunk.size(), at); });
     if (got < 0) return SystemError::Last("pread");
     if (got == 0) return std::nullopt;
     if (auto error = WriteAll(to, {chunk.data(), static_cast<std::size_t>(got)})) return error;
@@ -75,6 +77,7 @@ errors::ErrorNumber OutputFiles::Open(const std::string& name, int fileNumber) {
   if (file == nullptr || file->fd >= 0) return services::errors::kBadArgument;
   mode_t mode = NewFileMode();
   int existingFd = -1;
+  bool keep = false;
   struct stat existing {};
   if (::lstat(name.c_str(), &existing) == 0) {
     // A link is replaced, never followed; a device, a pipe or a folder is refused.
@@ -88,6 +91,9 @@ errors::ErrorNumber OutputFiles::Open(const std::string& name, int fileNumber) {
       if (existingFd < 0)
         return errors::ErrorNumberFor(SystemError::Last("open"), errors::FileStep::Create);
       mode = existing.st_mode & 07777;
+      // Replacing the file would make another user's record this user's, and
+      // leave a hard link's other names with the old record.
+      keep = existing.st_uid != ::geteuid() || existing.st_nlink > 1;
     }
   }
   std::string temporary = name + ".XXXXXX";
@@ -105,7 +111,7 @@ errors::ErrorNumber OutputFiles::Open(const std::string& name, int fileNumber) {
     *file = {existingFd, -1, name, {}};
   } else {
     ::fchmod(fd, mode);
-    *file = {fd, existingFd, name, std::move(temporary)};
+    *file = {fd, existingFd, name, std::move(temporary), keep};
   }
   names_[static_cast<std::size_t>(fileNumber)] = name;
   return services::errors::kNoError;
@@ -126,10 +132,10 @@ errors::ErrorNumber OutputFiles::Close(int fileNumber) {
   *file = {};
   std::optional<SystemError> error;
   if (!closing.temporary.empty() &&
-      ::rename(closing.temporary.c_str(), closing.name.c_str()) != 0) {
-    error = SystemError::Last("rename");
+      (closing.keep || ::rename(closing.temporary.c_str(), closing.name.c_str()) != 0)) {
+    if (!closing.keep) error = SystemError::Last("rename");
     // A sticky folder keeps another user's file from being replaced, though it may be written.
-    if (closing.existingFd >= 0 && FolderRefuses(error->number))
+    if (closing.keep || (closing.existingFd >= 0 && FolderRefuses(error->number)))
       error = CopyInPlace(closing.fd, closing.existingFd);
     ::unlink(closing.temporary.c_str());
   }

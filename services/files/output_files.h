@@ -45,6 +45,7 @@ class OutputFiles {
     int existingFd = -1;  // the existing file, open for writing where it may be
     std::string name;
     std::string temporary;  // empty where the existing file is written in place
+    bool keep = false;      // the existing file stays, written in place: not replaced at close
   };
   OpenFile* Handle(int fileNumber);
 

@@ -61,7 +61,8 @@ fi
 [ "$(cat lessons.status)" == 0 ] || fail "lessons exited $(cat lessons.status): $(cat steps.err)"
 expect_line module.text 1 MABRUNE.KVX
 record='"ANNALINDQVIST","03-14-1988","Capillaries",'
-expect_line module.text 2 "${record:0:40}"
+expect_line module.text 2 '"ANNALINDQVIST","03-14-1988",'
+expect_line module.text 3 '"Capillaries",'"$(tr -d '\r' <home/.local/share/lessons/HAVRISK.DAT | cut -d, -f4)"
 [ "$(head -c ${#record} home/.local/share/lessons/HAVRISK.DAT)" == "$record" ] ||
   fail "the student's folder holds no record of the lesson"
 grep -q "cannot start the console" alone.err && fail "the launcher did not find its console"

@@ -27,6 +27,10 @@ EOF_SCRIPT
 expect_line start.text 1 "Please enter at least 7 letters:"
 expect_line start.text 3 "What is your name ? JOHNSMITH"
 expect_line module.text 1 "MABRUNE.KVX"
+# The record, longer than a row, breaks after a field: no word or number is cut.
+expect_line module.text 2 '"JOHNSMITH","03-14-1988","Capillaries",'
+[ "$(sed -n 3p module.text | sed 's/ *$//')" == "$(tr -d '\r' <HAVRISK.DAT | cut -d, -f4)" ] ||
+  fail "row 3 is not the record's number: $(cat module.text)"
 grep -q '^Keys: xy\[13\]z\[0,72\] *$' module.text || fail "module did not find the keys: $(cat module.text)"
 grep -q '^"JOHNSMITH","03-14-1988","Capillaries",' HAVRISK.DAT || fail "record $(cat HAVRISK.DAT)"
 cd ..

@@ -69,3 +69,13 @@ expect_same rejected.text "$EXPECTED/menu.text"
 
 printf '"ANN LEE-SMITH","03-14-1988","Osmosis",54.92549321979919\r\n' >record.want
 expect_same HAVRISK.DAT record.want
+
+# The README's pictures, as it says to make them: the script ends the run itself.
+mkdir pictures
+cd pictures
+make_lesson_folder "${ALL_MODULES[@]}"
+run_headless "$SOURCE_DIR/docs/screens.script"
+expect_status 0
+for picture in title intro-page-1 intro-page-2 menu; do
+  [ -s "$picture.png" ] || fail "the README's script made no $picture.png"
+done

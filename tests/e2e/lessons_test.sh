@@ -62,7 +62,7 @@ start_lessons anna notice.script --shared lowered --on-screen
 expect_status 1
 [ "$(cat console.err)" == "$line" ] || fail "on screen, stderr says '$(cat console.err)'"
 on_screen=$(tr -d '\n' <notice.text | sed 's/  *Press a key to close\. *$//; s/   */ /g')
-[[ $on_screen == "the shared lesson folder "*"holds none of the module files ORVANDE.KVX"*"upper case"* ]] ||
+[[ $on_screen == "The shared lesson folder "*"holds none of the module files ORVANDE.KVX"*"upper case." ]] ||
   fail "the screen shows '$on_screen'"
 # Rows break between words, and the closing sentence stands on the bottom row.
 for name in ORVANDE TELSIR MABRUNE SOLVARIN QUESTRAL PRANDEL WODRINE; do
@@ -107,6 +107,17 @@ rm anna/.local/share/lessons/launcher
 mkdir anna/.local/share/lessons/launcher
 start_lessons anna anna.script --shared partial
 expect_status 0
-grep -qF "lessons: cannot link $LAUNCHER into your lesson folder: renameat: " console.err ||
+grep -qxF "lessons: cannot link $LAUNCHER into your lesson folder: Is a directory" console.err ||
   fail "no line for the launcher's link: $(cat console.err)"
 expect_line anna.text 1 TELSIR.KVX
+
+# The console's own lines under the lessons command bear its name: a script
+# that runs out while the launcher waits ends the run with a line the student
+# reads as the lessons command's.
+printf 'wait input\n' >short.script
+start_lessons anna short.script --shared shared
+expect_status 3
+[ "$(tail -1 console.err)" == "lessons: the script ran out while the program waits for a key" ] ||
+  fail "the console's line under lessons: $(cat console.err)"
+grep -q '^console:' console.err && fail "a line under lessons begins 'console:': $(cat console.err)"
+true

@@ -26,19 +26,25 @@ python3 -c 'import sys; sys.stdout.write("x" * 300000)' >paste.txt
 tmux_run load-buffer paste.txt
 tmux_run paste-buffer -r -t lesson
 press C-c C-c
-expect_terminal_restored
+# The console reads the whole paste first, which takes a while on a busy machine.
+expect_terminal_restored 90
 [ "$(cat status)" == 130 ] || fail "after a paste: exit status $(cat status); stderr: $(cat console.err)"
 
 tmux_run kill-server
-rm -f status stty.after
+rm -f status stty.after keys.txt
 # The notice is wrapped to a narrow terminal, the size it needs kept whole.
 start_in_tmux 24 10
 wait_for "Please enlarge the" "terminal to 40 x 25." "Ctrl+C twice ends the" "run."
+# Each press is waited for until the program has it, so a busy machine cannot
+# bring two presses closer together than they were sent.
 press C-c
-sleep 1.5
+printf '\003' >keys.want
+wait_for_keys keys.want
+sleep 1.2
 press C-c
-sleep 0.5
+printf '\003\003' >keys.want
+wait_for_keys keys.want
 [ ! -e status ] || fail "two presses more than a second apart ended the run"
-press C-c
+press C-c C-c
 expect_terminal_restored
 [ "$(cat status)" == 130 ] || fail "exit status $(cat status); stderr: $(cat console.err)"

@@ -53,9 +53,10 @@ $screen"
   done
 }
 
-# wait_for_file FILE: until the pane's shell writes FILE, for at most 20 seconds.
+# wait_for_file FILE [SECONDS]: until the pane's shell writes FILE, for at most
+# SECONDS (20 unless given).
 wait_for_file() {
-  local deadline=$((SECONDS + 20))
+  local deadline=$((SECONDS + ${2:-20}))
   until [ -s "$1" ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "$1 never appeared; the pane shows:
 $(screen_text)"
@@ -107,10 +108,11 @@ walk_to_menu() {
   wait_for "Your choice? (A-G)"
 }
 
-# After the run: the modes read the same as before it, the alternate screen is
+# expect_terminal_restored [SECONDS]: once the run has ended (within SECONDS, 20
+# unless given), the modes read the same as before it, the alternate screen is
 # left and the cursor shows.
 expect_terminal_restored() {
-  wait_for_file status
+  wait_for_file status "${1:-20}"
   wait_for_file stty.after
   [ "$(cat stty.after)" == "$(cat stty.before)" ] ||
     fail "terminal modes changed: $(cat stty.before) became $(cat stty.after)"

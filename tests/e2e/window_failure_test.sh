@@ -21,7 +21,16 @@ to_the_failure() {
   await_window "the console's line" "$white_below"
 }
 
+# The console's line is drawn as the program's text is, a font pixel as tall as
+# one of the picture's (3 window pixels at 800 x 600): every upright run of lit
+# pixels in the band is a whole number of them.
+white='(255, 255, 255)'
+same_size="any(at(x, 700) == $white for x in range(960)) and all(next(k for k in range(1, 60)
+  if y + k == 720 or at(x, y + k) != $white) % 3 == 0 for x in range(960) for y in range(661, 720)
+  if at(x, y) == $white and at(x, y - 1) != $white)"
+
 to_the_failure
+window_query "$window" "$same_size" || fail "the console's line is drawn smaller than the picture's text"
 sleep 0.5
 kill -0 "$console_pid" || fail "the run ended without a key"
 xdotool key space
