@@ -71,9 +71,6 @@ class PostgresqlStore final : public Store {
   PostgresqlStore& operator=(const PostgresqlStore&) = delete;
 
   Result<void, Refusal> Prepare() {
-    auto made = Command("CREATE TABLE IF NOT EXISTS lessons_schema (version INTEGER NOT NULL);", {},
-                        "cannot prepare the class records");
-    if (!made) return made.error();
     if (auto begun = Command("BEGIN", {}, "cannot prepare the class records"); !begun)
       return begun.error();
     auto prepared = Upgrade();
@@ -174,6 +171,10 @@ class PostgresqlStore final : public Store {
   Result<void, Refusal> Upgrade() {
     if (auto locked = Command(kUpgradeLock, {}, "cannot prepare the class records"); !locked)
       return locked.error();
+    if (auto made = Command("CREATE TABLE IF NOT EXISTS lessons_schema (version INTEGER NOT NULL)",
+                            {}, "cannot prepare the class records");
+        !made)
+      return made.error();
     auto version = SchemaVersion();
     if (!version) return version.error();
     if (*version > kSchemaVersion)
@@ -254,6 +255,9 @@ Result<std::unique_ptr<Store>, Refusal> OpenPostgresqlStore(const std::string& u
     PQfinish(connection);
     return refusal;
   }
+  // The server's notices ("already exists, skipping") are not the log's business.
+  PQsetNoticeProcessor(
+      connection, [](void*, const char*) {}, nullptr);
   auto store = std::make_unique<PostgresqlStore>(connection);
   if (auto prepared = store->Prepare(); !prepared) return prepared.error();
   return std::unique_ptr<Store>(std::move(store));
