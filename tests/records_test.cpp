@@ -222,6 +222,38 @@ TEST_F(SqliteRecords, RefusesWhatItCannotOpenInOneLine) {
   EXPECT_NE(unwritable.find("class-records.sqlite: "), std::string::npos) << unwritable;
 }
 
+TEST(RecordsFolder, IsTheServicesStateElseTheUsers) {
+  const struct {
+    const char *service, *state, *home, *folder;
+  } cases[] = {
+      {"/var/lib/lessons-web:/var/lib/other", "/s", "/h", "/var/lib/lessons-web"},
+      {nullptr, "/s", "/h", "/s/lessons"},
+      {nullptr, "relative", "/h", "/h/.local/state/lessons"},
+      {nullptr, nullptr, nullptr, ""},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  };
+  std::vector<std::optional<std::string>> before;
+  for (const char* name : {"STATE_DIRECTORY", "XDG_STATE_HOME", "HOME"})
+    before.push_back(std::getenv(name) ? std::optional<std::string>(std::getenv(name))
+                                       : std::nullopt);
+  for (const auto& c : cases) {
+    set("STATE_DIRECTORY", c.service);
+    set("XDG_STATE_HOME", c.state);
+    set("HOME", c.home);
+    EXPECT_EQ(console::records::DefaultStateFolder(), c.folder) << c.folder;
+  }
+  int index = 0;
+  for (const char* name : {"STATE_DIRECTORY", "XDG_STATE_HOME", "HOME"}) {
+    set(name, before[index] ? before[index]->c_str() : nullptr);
+    ++index;
+  }
+}
+
 TEST(RecordsDay, TakesRealDaysOnly) {
   EXPECT_EQ(console::records::ParseDay("2024-02-29"),
             std::chrono::sys_days(std::chrono::year(2024) / 2 / 29));

@@ -49,6 +49,10 @@ Result<std::unique_ptr<Store>, Refusal> OpenStore(const StorePlace& place) {
 }
 
 std::filesystem::path DefaultStateFolder() {
+  if (const char* service = std::getenv("STATE_DIRECTORY"); service && *service == '/') {
+    const std::string_view folders = service;
+    return std::filesystem::path(folders.substr(0, folders.find(':')));
+  }
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
     return std::filesystem::path(state) / "lessons";
   if (const char* home = std::getenv("HOME"); home && *home == '/')

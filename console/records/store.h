@@ -55,8 +55,9 @@ struct StorePlace {
 // Opens the store, making or upgrading its table; a refusal is one line.
 Result<std::unique_ptr<Store>, Refusal> OpenStore(const StorePlace& place);
 
-// The folder a server started by hand keeps its state in: XDG_STATE_HOME/lessons,
-// else ~/.local/state/lessons; empty where neither is known.
+// The folder of the server's state: the service's StateDirectory= (which
+// systemd passes as STATE_DIRECTORY), else XDG_STATE_HOME/lessons for a server
+// started by hand, else ~/.local/state/lessons; empty where none is known.
 std::filesystem::path DefaultStateFolder();
 
 }  // namespace console::records
