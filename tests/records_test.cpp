@@ -196,6 +196,17 @@ TEST_F(SqliteRecords, RefusesWhatItCannotOpenInOneLine) {
     auto store = console::records::OpenSqliteStore(newer);
     ASSERT_TRUE(store);
   }
+  // A database of a later schema: SQLite keeps the version at byte 60 of the
+  // file's header, big-endian.
+  const std::filesystem::path future = folder.path() / "future";
+  {
+    std::filesystem::create_directories(future);
+    ASSERT_TRUE(console::records::OpenSqliteStore(future));
+    std::fstream file(future / console::records::kSqliteFile,
+                      std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(60);
+    file.write("\0\0\0\x02", 4);
+  }
   ::chmod(folder.path().c_str(), 0755);
   ::chmod(newer.c_str(), 0777);
   const std::string unwritable = AsNobody([&] {
@@ -207,6 +218,9 @@ TEST_F(SqliteRecords, RefusesWhatItCannotOpenInOneLine) {
     std::string starts;
   } cases[] = {
       {{"", folder.path() / "state", ""}, (folder.path() / "state").string()},
+      {{"", future, ""},
+       (future / console::records::kSqliteFile).string() +
+           ": the class records' schema is version 2, newer than this program's 1"},
       {{"mysql://server/db", "", ""}, "records: \"mysql://server/db\" is no postgresql:// URL"},
       {{"postgresql://lessons:secret@server/db", "", ""},
        "records: the URL may not hold the password"},
