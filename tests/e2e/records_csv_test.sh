@@ -33,3 +33,18 @@ EOF_PYTHON
 grep -q 'MÖLLER ÜLI' records.table || fail "the table does not show the name in Unicode"
 [ "$(wc -l <records.table)" -eq 9 ] || fail "the table has not one line a record: $(cat records.table)"
 [ "$(stat -c %a state/class-records.sqlite)" = 600 ] || fail "the database is readable by others"
+
+# A writer killed with SIGKILL after its commit: the row is in the file.
+mkfifo names.pipe
+"$RECORDS_TOOL" add killed lab-2 <names.pipe &
+writer=$!
+exec 3>names.pipe
+echo 'KILLED AFTER COMMIT' >&3
+for _ in $(seq 100); do
+  grep -q 'KILLED AFTER COMMIT' <("$RECORDS_TOOL" csv killed 2>/dev/null) && break
+  sleep 0.1
+done
+kill -9 "$writer"
+wait "$writer" 2>/dev/null || true
+exec 3>&-
+"$RECORDS_TOOL" csv killed | grep -q 'KILLED AFTER COMMIT' || fail "the committed row did not outlive SIGKILL"
