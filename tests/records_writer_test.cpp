@@ -108,6 +108,27 @@ TEST(RecordWriter, KeepsRowsWhileTheDatabaseIsAwayAndWritesThemWhenItIsBack) {
                 "class records: 10 rows were lost: more than 50 waited for the database"}));
 }
 
+TEST(RecordWriter, RemovesRowsOlderThanTheDaysKept) {
+  TempFolder folder;
+  auto store = console::records::OpenSqliteStore(folder.path());
+  ASSERT_TRUE(store);
+  ClassRecord old = Row(1);
+  old.takenAt -= std::chrono::days(3);
+  ASSERT_TRUE((*store)->Add(old));
+  ClassRecord recent = Row(2);
+  recent.takenAt -= std::chrono::days(1);
+  ASSERT_TRUE((*store)->Add(recent));
+  console::records::RecordWriter writer(
+      std::move(*store),
+      {.held = 10, .retryAfter = std::chrono::seconds(1), .keepDays = 2, .log = {}});
+  writer.Add(Row(3));
+  ASSERT_TRUE(writer.WaitUntilWritten(std::chrono::seconds(10)));
+  auto rows = (*console::records::OpenSqliteStore(folder.path()))->Find({});
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ(rows->at(0).key, "2");
+  EXPECT_EQ(rows->at(1).key, "3");
+}
+
 TEST(RecordWriter, ServerThreadsHandOverAtOnceAndEveryRowLandsOnce) {
   TempFolder folder;
   auto store = console::records::OpenSqliteStore(folder.path());
