@@ -24,6 +24,9 @@ constexpr const char* kUpgrades[kSchemaVersion] = {
     "CREATE INDEX class_records_taken ON class_records (taken_at);",
 };
 
+// A database server that does not answer holds the writer no longer than this.
+constexpr const char* kConnectSeconds = "10";
+
 // Any number that marks the schema's upgrade, so that two servers starting at
 // once do not both make the table.
 constexpr const char* kUpgradeLock = "SELECT pg_advisory_xact_lock(7140213)";
@@ -243,11 +246,14 @@ Result<std::unique_ptr<Store>, Refusal> OpenPostgresqlStore(const std::string& u
   PQconninfoFree(options);
   if (hasPassword)
     return Refusal{"records: the URL may not hold the password; give it in a file or a credential"};
-  std::array<const char*, 4> keywords{"dbname", "application_name", nullptr, nullptr};
-  std::array<const char*, 4> values{url.c_str(), "lessons", nullptr, nullptr};
+  // The URL's own settings win over the defaults before it; the password
+  // comes after it, from its file.
+  std::array<const char*, 5> keywords{"connect_timeout", "application_name", "dbname", nullptr,
+                                      nullptr};
+  std::array<const char*, 5> values{kConnectSeconds, "lessons", url.c_str(), nullptr, nullptr};
   if (!password.empty()) {
-    keywords[2] = "password";
-    values[2] = password.c_str();
+    keywords[3] = "password";
+    values[3] = password.c_str();
   }
   PGconn* connection = PQconnectdbParams(keywords.data(), values.data(), 1);
   if (PQstatus(connection) != CONNECTION_OK) {

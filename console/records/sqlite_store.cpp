@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "console_link/retry.h"
@@ -15,7 +17,7 @@
 namespace console::records {
 namespace {
 
-constexpr int kBusyMilliseconds = 5000;
+constexpr std::chrono::milliseconds kBusy{5000};
 
 // Each step takes the schema from the version before it to its own.
 constexpr const char* kUpgrades[kSchemaVersion] = {
@@ -67,22 +69,19 @@ class SqliteStore final : public Store {
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
+  // The version is read and moved on in one write transaction, so two
+  // processes opening a new file at once make its table once. Turning a new
+  // file to WAL may find the other process at it and be refused at once,
+  // without the busy handler's wait, so that is tried again for as long.
   Result<void, Refusal> Prepare() {
-    if (auto done = Run("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"); !done) return done;
-    auto version = SchemaVersion();
-    if (!version) return version.error();
-    if (*version > kSchemaVersion)
-      return Refusal{file_ + ": the class records' schema is version " + std::to_string(*version) +
-                     ", newer than this program's " + std::to_string(kSchemaVersion)};
-    for (int step = *version; step < kSchemaVersion; ++step) {
-      const std::string upgrade = std::string("BEGIN IMMEDIATE;") + kUpgrades[step] +
-                                  "PRAGMA user_version=" + std::to_string(step + 1) + ";COMMIT;";
-      if (auto done = Run(upgrade.c_str()); !done) {
-        sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
-        return done;
-      }
+    const auto deadline = std::chrono::steady_clock::now() + kBusy;
+    for (;;) {
+      auto prepared = TryPrepare();
+      if (prepared || (sqlite3_errcode(db_) & 0xFF) != SQLITE_BUSY ||
+          std::chrono::steady_clock::now() >= deadline)
+        return prepared;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return {};
   }
 
   Result<void, Refusal> Add(const ClassRecord& row) override {
@@ -179,6 +178,28 @@ class SqliteStore final : public Store {
   }
 
  private:
+  Result<void, Refusal> TryPrepare() {
+    if (auto done = Run("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"); !done) return done;
+    if (auto begun = Run("BEGIN IMMEDIATE;"); !begun) return begun;
+    auto upgraded = Upgrade();
+    sqlite3_exec(db_, upgraded ? "COMMIT;" : "ROLLBACK;", nullptr, nullptr, nullptr);
+    return upgraded;
+  }
+
+  Result<void, Refusal> Upgrade() {
+    auto version = SchemaVersion();
+    if (!version) return version.error();
+    if (*version > kSchemaVersion)
+      return Refusal{file_ + ": the class records' schema is version " + std::to_string(*version) +
+                     ", newer than this program's " + std::to_string(kSchemaVersion)};
+    for (int step = *version; step < kSchemaVersion; ++step) {
+      const std::string upgrade =
+          std::string(kUpgrades[step]) + "PRAGMA user_version=" + std::to_string(step + 1) + ";";
+      if (auto done = Run(upgrade.c_str()); !done) return done;
+    }
+    return {};
+  }
+
   static std::int64_t MillisecondsOf(Clock::time_point moment) {
     return std::chrono::duration_cast<Milliseconds>(moment.time_since_epoch()).count();
   }
@@ -232,7 +253,7 @@ Result<std::unique_ptr<Store>, Refusal> OpenSqliteStore(const std::filesystem::p
     sqlite3_close_v2(db);
     return refusal;
   }
-  sqlite3_busy_timeout(db, kBusyMilliseconds);
+  sqlite3_busy_timeout(db, static_cast<int>(kBusy.count()));
   auto store = std::make_unique<SqliteStore>(db, file.string());
   if (auto prepared = store->Prepare(); !prepared) return prepared.error();
   return std::unique_ptr<Store>(std::move(store));
