@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console_link/lesson_topics.h"
 #include "console_link/record_file.h"
 #include "launcher/decisions.h"
 #include "launcher/steps.h"
@@ -21,9 +22,7 @@ class TopicTable {
   std::string_view Read() { return kTopics[position_++]; }
 
  private:
-  static constexpr std::array<std::string_view, 6> kTopics{
-      "Fluids", "Osmosis", "Capillaries", "Composition", "Compartments", "MCQ",
-  };
+  static constexpr const auto& kTopics = console_link::kLessonTopics;
   std::size_t position_ = 0;
 };
 

@@ -6,6 +6,7 @@ packages=(
   libsdl2-dev libncurses-dev libpng-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libqrencode-dev libsystemd-dev
+  libsqlite3-dev libpq-dev postgresql
   systemd tmux procps xvfb xdotool x11-utils imagemagick dpkg-dev
   clang libclang-rt-dev
   chromium chromium-driver python3-selenium python3-websockets zbar-tools haproxy

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/records/class_record.h"
+#include "console_link/system_error.h"
+
+// Where the class records are kept: a SQLite file in the server's state
+// folder, or a PostgreSQL database that several servers share. Both hold the
+// same table, made and upgraded by the store itself.
+namespace console::records {
+
+using console_link::Refusal;
+using console_link::Result;
+
+// The schema's version, kept in the database beside the rows; each upgrade
+// step moves it on by one, and a database newer than this one is refused.
+inline constexpr int kSchemaVersion = 1;
+
+// The SQLite file's name in its folder.
+inline constexpr const char* kSqliteFile = "class-records.sqlite";
+
+// One connection to the records; not shared between threads.
+class Store {
+ public:
+  virtual ~Store() = default;
+  // Adds the row, where no row of its key is there yet; committed on return.
+  virtual Result<void, Refusal> Add(const ClassRecord& row) = 0;
+  // Notes the end on the row of its key, where it has none yet.
+  virtual Result<void, Refusal> End(const RunEnd& end) = 0;
+  // The rows through `filter`, in the order they were taken.
+  virtual Result<std::vector<ClassRecord>, Refusal> Find(const Filter& filter) = 0;
+  // Removes the rows whose name's text is `name`, in any case; how many.
+  virtual Result<long, Refusal> Forget(std::string_view name) = 0;
+  // Removes the rows taken before `before`; how many.
+  virtual Result<long, Refusal> RemoveOlderThan(Clock::time_point before) = 0;
+  // The schema version the database holds.
+  virtual Result<int, Refusal> SchemaVersion() = 0;
+};
+
+struct StorePlace {
+  // `records` of the configuration: empty for SQLite, or a "postgresql://" URL
+  // (no password in it).
+  std::string records;
+  // For SQLite: the folder of the file, made readable by this user only where missing.
+  std::filesystem::path folder;
+  // For PostgreSQL: the file that holds the password, where one is needed. Left
+  // empty, the credential "records-password" is read where systemd passed one.
+  std::filesystem::path passwordFile;
+};
+
+// Opens the store, making or upgrading its table; a refusal is one line.
+Result<std::unique_ptr<Store>, Refusal> OpenStore(const StorePlace& place);
+
+// The folder of the server's state: the service's StateDirectory= (which
+// systemd passes as STATE_DIRECTORY), else XDG_STATE_HOME/lessons for a server
+// started by hand, else ~/.local/state/lessons; empty where none is known.
+std::filesystem::path DefaultStateFolder();
+
+}  // namespace console::records
