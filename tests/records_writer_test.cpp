@@ -98,12 +98,13 @@ TEST(RecordWriter, KeepsRowsWhileTheDatabaseIsAwayAndWritesThemWhenItIsBack) {
   EXPECT_EQ(rows->at(1).key, "2");
   EXPECT_EQ(rows->at(1).endReason, console::records::EndReason::ProgramEnded);
   const auto lines = log.Lines();
+  // Each said once; the rows lost may be told before the failure is, as the
+  // writer may not have tried the database yet when the hold fills.
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0],
-            "class records: disk full; the rows are kept in memory and written when the database "
-            "is back");
-  EXPECT_EQ(std::set<std::string>(lines.begin() + 1, lines.end()),
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()),
             (std::set<std::string>{
+                "class records: disk full; the rows are kept in memory and written when the "
+                "database is back",
                 "class records: the database is back; the rows held are being written",
                 "class records: 10 rows were lost: more than 50 waited for the database"}));
 }
