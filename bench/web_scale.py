@@ -359,9 +359,11 @@ def main():
             print(f"web scale: starting {count} runs", file=sys.stderr, flush=True)
             results.append(measure_count(console, served, scratch, count, count in typing))
     for r in results:
-        print(f"{r['count']} runs: started in {r['opened_s']:.1f} s, load average "
-              f"{r['load']:.1f}; --max-runs {r['count'] + STARTS_MEASURED + 10}; descriptors: "
-              f"server {r['server_descriptors']}, clients {r['client_descriptors']} "
+        print(f"{r['count']} run{'s' if r['count'] > 1 else ''}: started in "
+              f"{r['opened_s']:.1f} s, at most {r['clients'] * CONNECTS_AT_ONCE} connecting at "
+              f"once, load average {r['load']:.1f}; --max-runs "
+              f"{r['count'] + STARTS_MEASURED + 10}; descriptors: server "
+              f"{r['server_descriptors']}, clients {r['client_descriptors']} "
               f"(raised to the hard limit {limit})")
     print()
     print(markdown_table(("figure", "this run", "goal"),
