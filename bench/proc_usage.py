@@ -28,6 +28,19 @@ def cpu_ns(pid):
     return total
 
 
+def run_queue_ns(pid):
+    """Time all the threads of a process were ready to run but waited for a CPU,
+    in nanoseconds: what a busy machine, not the process, adds to its times."""
+    total = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/schedstat") as file:
+                total += int(file.read().split()[1])
+    except OSError:
+        pass
+    return total
+
+
 def voluntary_switches(pid):
     """How many times the threads of a process have given up the CPU to wait:
     its wake-ups, as each wait ends with one."""

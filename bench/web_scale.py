@@ -249,9 +249,12 @@ def measure_count(console, folder, scratch, count, typing):
                 pipe.send((first, TYPING_SECONDS))
             time.sleep(max(0, first - time.monotonic()))
             server_cpu = proc_usage.cpu_ns(server.process.pid)
+            server_wait = proc_usage.run_queue_ns(server.process.pid)
             runs_cpu = sum(proc_usage.cpu_ns(pid) for pid in everyone[1:])
             time.sleep(max(0, first + TYPING_SECONDS - time.monotonic()))
             server_cpu = proc_usage.cpu_ns(server.process.pid) - server_cpu
+            server_wait = proc_usage.run_queue_ns(server.process.pid) - server_wait
+            typing_load = os.getloadavg()[0]
             runs_cpu = sum(proc_usage.cpu_ns(pid) for pid in everyone[1:]) - runs_cpu
             parts = []
             for pipe in pipes:
@@ -271,6 +274,8 @@ def measure_count(console, folder, scratch, count, typing):
                 "client_cpu": [part["cpu_ns"] / 1e9 / TYPING_SECONDS * 100 for part in parts],
                 "server_cpu_per_key_us": server_cpu / 1e3 / max(sent, 1),
                 "server_core": server_cpu / 1e9 / TYPING_SECONDS * 100,
+                "server_waited": server_wait / 1e9 / TYPING_SECONDS * 100,
+                "typing_load": typing_load,
                 "runs_cpu_per_key_us": runs_cpu / 1e3 / max(sent, 1),
             })
         for pipe in pipes:
@@ -304,6 +309,10 @@ def typing_rows(results):
              "%.1f (%.1f %%)" % (r["server_cpu_per_key_us"], r["server_core"]), "(no goal)"),
             (f"{n} runs: hosts and programs CPU per key, µs", "%.1f" % r["runs_cpu_per_key_us"],
              "(no goal)"),
+            (f"{n} runs: the server ready to run but waiting for a CPU, % of the "
+             f"{TYPING_SECONDS} s; load average at the end",
+             "%.1f %%; %.1f" % (r["server_waited"], r["typing_load"]),
+             "near 0: else the machine, not the server, sets the figures"),
             (f"{n} runs: the clients, {r['clients']} processes: CPU, % of a core, max; "
              "keys sent late, p99 ms",
              "%.0f %%; %.2f" % (max(r["client_cpu"]), percentile(lags, 0.99)),
