@@ -15,17 +15,28 @@ def children(pid):
     return found
 
 
-def cpu_ns(pid):
-    """Time on a CPU of all the threads of a process, in nanoseconds (the
-    scheduler's own count; utime and stime only count 10 ms ticks)."""
+def _schedstat_ns(pid, field):
+    """A field of the scheduler's count of each thread, summed over a process."""
     total = 0
     try:
         for task in os.listdir(f"/proc/{pid}/task"):
             with open(f"/proc/{pid}/task/{task}/schedstat") as file:
-                total += int(file.read().split()[0])
+                total += int(file.read().split()[field])
     except OSError:
         pass
     return total
+
+
+def cpu_ns(pid):
+    """Time on a CPU of all the threads of a process, in nanoseconds (the
+    scheduler's own count; utime and stime only count 10 ms ticks)."""
+    return _schedstat_ns(pid, 0)
+
+
+def run_queue_ns(pid):
+    """Time all the threads of a process were ready to run but waited for a CPU,
+    in nanoseconds: what a busy machine, not the process, adds to its times."""
+    return _schedstat_ns(pid, 1)
 
 
 def voluntary_switches(pid):

@@ -1,14 +1,12 @@
 """The web backend's figures: key to canvas, screen change to its announcement
 and page load to the first flask pixel in headless Chromium, bytes from connect
-to the menu (the screen's text apart too), many idle runs
-at their first prompt (CPU, wake-ups, memory), and the page load during a
-flood of half-open connections, each beside its goal.
+to the menu (the screen's text apart too), and the page load during a flood of
+half-open connections, each beside its goal. The idle runs are web_idle.py's.
 
-usage: web.py BUILD_DIR LESSON_FOLDER [RUNS] [IDLE_RUNS]
+usage: web.py BUILD_DIR LESSON_FOLDER [RUNS]
 
 Runs with Debian's python3, which has python3-selenium and python3-websockets."""
 
-import asyncio
 import os
 import re
 import signal
@@ -18,17 +16,13 @@ import sys
 import tempfile
 import time
 
-import proc_usage
 from figures import cell, markdown_table
 
 E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e")
 sys.path.insert(0, E2E)
 from chromium import chromium
 from cut_proxy import CutProxy
-from web_client import HELLO
 
-IDLE_SECONDS = 10
-START_TIMEOUT = 15
 
 # Installed before the page's own script: notes when each key went down and
 # when the canvas was next drawn, and when it first showed a pixel of the flask.
@@ -168,80 +162,6 @@ def browser_figures(pictures, proxy, proxy_url, scratch):
         driver.quit()
 
 
-async def idle_runs(url, count):
-    import websockets
-    base = url.split("?")[0].rstrip("/")
-    connections = []
-    for _ in range(count):
-        connection = await websockets.connect(base.replace("http://", "ws://") + "/run",
-                                              origin=base, max_size=None)
-        # A run starts on the page's first message, its hello, here with no secret.
-        await connection.send(bytes([HELLO]))
-        connections.append(connection)
-    # Each run draws its title screen; then it waits at the prompt.
-    drained = asyncio.gather(*(drain(connection) for connection in connections))
-    return connections, drained
-
-
-async def drain(connection):
-    try:
-        async for _ in connection:
-            pass
-    except Exception:
-        pass
-
-
-def switches(pid):
-    total = 0
-    try:
-        for task in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{task}/status") as file:
-                for line in file:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
-    except OSError:
-        pass
-    return total
-
-
-def idle_figures(console, folder, scratch, count):
-    runs_parent = tempfile.mkdtemp(dir=scratch)
-    server, url = start_server(console, folder, runs_parent, "--max-runs", str(count + 10))
-    loop = asyncio.new_event_loop()
-    try:
-        server_pss_before = proc_usage.pss_kb(server.pid)
-        connections, drained = loop.run_until_complete(idle_runs(url, count))
-        task = loop.create_task(asyncio.wait_for(drained, None))
-        # Long enough for every run to draw its title screen and wait at its prompt.
-        loop.run_until_complete(asyncio.sleep(8))
-        processes = proc_usage.descendants(server.pid)
-        if len(processes) < 1 + 2 * count:
-            fail("only %d of the %d runs started" % ((len(processes) - 1) // 2, count))
-        cpu = {pid: proc_usage.cpu_ns(pid) for pid in processes}
-        woken = {pid: switches(pid) for pid in processes}
-        start = time.monotonic()
-        # The clients' own loop sleeps meanwhile: nothing is sent.
-        time.sleep(IDLE_SECONDS)
-        seconds = time.monotonic() - start
-        used = sum(proc_usage.cpu_ns(pid) - cpu[pid] for pid in processes)
-        wakeups = sum(switches(pid) - woken[pid] for pid in processes if pid != server.pid)
-        server_wakeups = switches(server.pid) - woken[server.pid]
-        run_pss = sum(proc_usage.pss_kb(pid) for pid in processes if pid != server.pid)
-        server_growth = proc_usage.pss_kb(server.pid) - server_pss_before
-        for connection in connections:
-            loop.run_until_complete(connection.close())
-        loop.run_until_complete(asyncio.gather(task, return_exceptions=True))
-        return {
-            "cpu": 100 * used / 1e9 / seconds,
-            "wakeups_per_run": wakeups / seconds / count,
-            "server_wakeups": server_wakeups / seconds,
-            "pss_mb": (run_pss + server_growth) / count / 1024,
-        }
-    finally:
-        loop.close()
-        stop_server(server)
-
-
 FLOOD_CONNECTIONS = 5000
 FLOOD_TOKEN = "0123456789abcdef-bench"
 
@@ -271,7 +191,6 @@ def flood_figures(console, folder, scratch, runs, wrapper=()):
 def main():
     build, folder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    count = int(sys.argv[4]) if len(sys.argv) > 4 else 200
     console = os.path.join(build, "bin", "console")
     rows = []
     with tempfile.TemporaryDirectory() as scratch:
@@ -303,13 +222,6 @@ def main():
         rows.append(("page load to first flask pixel, ms", cell(first_pixels, 1), "", "≤ 150"))
         rows.append(("bytes from connect to the menu, page included, KB",
                      cell([b / 1024 for b in sent], 1), "", "≤ 30"))
-        print(f"web runs: {count} idle runs", file=sys.stderr, flush=True)
-        idle = idle_figures(console, folder, scratch, count)
-        rows.append((f"{count} idle runs: CPU, % of a core", "%.4f" % idle["cpu"], "", "≤ 0.5"))
-        rows.append(("wake-ups a second per idle run (host + program)",
-                     "%.2f" % idle["wakeups_per_run"],
-                     "server %.2f" % idle["server_wakeups"], "0"))
-        rows.append(("memory per idle run, MB PSS", "%.2f" % idle["pss_mb"], "", "≤ 6"))
         print(f"web runs: page loads during {FLOOD_CONNECTIONS} half-open connections",
               file=sys.stderr, flush=True)
         for label, wrapper in (("the server's default limits", ()),

@@ -168,6 +168,29 @@ def typing_after_cut(console, folder, scratch, runs):
         server.stop()
 
 
+async def walk_to_menu(page):
+    """Takes the launcher of a connected page to its menu, drawn whole: the title and
+    both introduction pages take a key each once they have drawn."""
+    deadline = time.monotonic() + 60
+    while "Your choice?" not in page.text():
+        if time.monotonic() > deadline:
+            fail("the launcher did not reach the menu")
+        await page.type(b" ")
+        try:
+            await page.read_until(lambda: "Your choice?" in page.text(), 2)
+        except asyncio.TimeoutError:
+            pass
+    await quiet(page, 1)
+
+
+async def quiet(page, seconds):
+    """Reads whatever comes for `seconds`: what a change sends has come by then."""
+    try:
+        await page.read_until(lambda: False, seconds)
+    except asyncio.TimeoutError:
+        pass
+
+
 async def restore_bytes(console, folder, scratch, runs):
     """Bytes from the server, through the relay, from a reconnect's first byte until the
     menu's whole picture and text are back: the handshake's answer, the welcome, the
@@ -177,22 +200,7 @@ async def restore_bytes(console, folder, scratch, runs):
     page = Page(proxy.port)
     try:
         await page.connect()
-        # The title and both introduction pages take a key each once they have drawn.
-        for marker in ["Your choice?"]:
-            deadline = time.monotonic() + 60
-            while marker not in page.text():
-                if time.monotonic() > deadline:
-                    fail("the launcher did not reach the menu")
-                await page.type(b" ")
-                try:
-                    await page.read_until(lambda: marker in page.text(), 2)
-                except asyncio.TimeoutError:
-                    pass
-        # The menu has drawn once nothing more comes for a while.
-        try:
-            await page.read_until(lambda: False, 1)
-        except asyncio.TimeoutError:
-            pass
+        await walk_to_menu(page)
         sizes = []
         for _ in range(runs):
             proxy.cut()
