@@ -3,7 +3,8 @@
 # unit's command line serves on the address, from the lesson folder and with
 # the limits of the system's lessons.conf; given the token as a credential,
 # it serves the page to a browser that shows it, and to none that does not;
-# the log, which goes to the journal, does not show the token; and it tells
+# the log, which goes to the journal, does not show the token; it leaves
+# its URL in its runtime folder while it serves; and it tells
 # the service manager that it is ready once it serves, and that it stops at
 # SIGTERM.
 source "$E2E_LIB"
@@ -109,10 +110,13 @@ EOF_PYTHON
 # Ready once it served the page; stopping at systemd's SIGTERM, and no more.
 grep -qx 'READY=1' notify.log && grep -qx 'serves 200' notify.log ||
   fail "the server did not say it was ready, serving: $(cat notify.log)"
+[ "$(cat runtime/url)" = "http://127.0.0.1:$port/?token=0123456789abcdef-credential" ] ||
+  fail "the server left no URL for --web-url in its runtime folder: $(ls runtime)"
 kill -TERM "$server_pid"
 status=0
 wait "$server_pid" || status=$?
 [ "$status" -eq 143 ] || fail "the server exited $status at SIGTERM; stderr: $(cat server.err)"
+[ ! -e runtime/url ] || fail "the stopped server left its URL behind"
 wait "$manager_pid" || fail "the service manager's socket failed: $(cat notify.err)"
 [ "$(cat notify.log)" = "$(printf 'READY=1\nserves 200\nSTOPPING=1')" ] ||
   fail "the server's word to the service manager is not READY=1, then STOPPING=1: $(cat notify.log)"
