@@ -143,6 +143,14 @@ int RunWeb(const console::Options& options) {
     std::fprintf(stderr, "console: %s\n", chosen.error().Text().c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
+  // Every run's program would be root's too, with the whole machine open to it.
+  if (::geteuid() == 0) {
+    std::fprintf(stderr,
+                 "console: a web server run as root would run every lesson program as root: "
+                 "start it as an ordinary user, or as the lessons-web service, which has a "
+                 "user of its own\n");
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
+  }
   auto runsFolder = console::web::ServerFolder::Hold(RuntimeFolder(), temp);
   if (!runsFolder) {
     std::fprintf(stderr, "console: %s\n", runsFolder.error().Text().c_str());

@@ -25,7 +25,8 @@ folder=$(sed -n 's/^WorkingDirectory=//p' "$unit")
 [ "${command[1]}" = --web-config ] || fail "the unit's command does not serve as configured: ${command[*]}"
 command[0]=$root${command[0]}
 command[2]=$root${command[2]}
-mkdir -p credentials runtime shared xdg/lessons home
+mkdir -p credentials shared xdg/lessons home
+server_folder runtime
 cp "$DEMO_MODULE" shared/TELSIR.KVX
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat >xdg/lessons/lessons.conf <<EOF_CONF
@@ -43,10 +44,11 @@ printf '%s\n' 0123456789abcdef-credential >credentials/token
 coproc manager {
   /usr/bin/python3 - "$PWD/notify" "http://127.0.0.1:$port/?token=0123456789abcdef-credential" \
     notify.log 2>notify.err <<'EOF_PYTHON'
-import socket, sys, urllib.request
+import os, socket, sys, urllib.request
 path, url, log = sys.argv[1:4]
 manager = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
 manager.bind(path)
+os.chmod(path, 0o666)  # for the server's user
 manager.settimeout(60)
 print("listening", flush=True)
 with open(log, "w") as log:
@@ -62,7 +64,7 @@ EOF_PYTHON
 manager_pid=$manager_PID
 read -r -t 10 -u "${manager[0]}" bound && [ "$bound" = listening ] ||
   fail "the service manager's socket is not there: $(cat notify.err)"
-(cd "$root$folder" && exec env -u XDG_CONFIG_HOME HOME="$OLDPWD/home" XDG_CONFIG_DIRS="$OLDPWD/xdg" \
+(cd "$root$folder" && exec "${as_server_user[@]}" env -u XDG_CONFIG_HOME HOME="$OLDPWD/home" XDG_CONFIG_DIRS="$OLDPWD/xdg" \
   CREDENTIALS_DIRECTORY="$OLDPWD/credentials" RUNTIME_DIRECTORY="$OLDPWD/runtime" \
   NOTIFY_SOCKET="$OLDPWD/notify" "${command[@]}") >server.out 2>server.err &
 server_pid=$!

@@ -37,8 +37,8 @@ status=0
 [ "$status" -eq 2 ] || fail "--web-url without a port gave status $status"
 
 # On a terminal: the URL and its code.
-mkdir runs
-TMPDIR=$PWD/runs script -qfec "exec '$CONSOLE' --web 127.0.0.1:0 --token-file token ./launcher" \
+server_folder runs
+TMPDIR=$PWD/runs script -qfec "exec ${as_server_user[*]} '$CONSOLE' --web 127.0.0.1:0 --token-file token ./launcher" \
   terminal.out >/dev/null </dev/null &
 script_pid=$!
 trap 'kill "$script_pid" 2>/dev/null || true' EXIT
@@ -68,7 +68,8 @@ try:
 except urllib.error.HTTPError as error:
     print(error.code)' "$1"
 }
-no_config() { XDG_CONFIG_HOME=$PWD/none XDG_CONFIG_DIRS=$PWD/none TMPDIR=$PWD/runs "$@"; }
+# As the server's user, who may read what the server left.
+no_config() { XDG_CONFIG_HOME=$PWD/none XDG_CONFIG_DIRS=$PWD/none TMPDIR=$PWD/runs "${as_server_user[@]}" "$@"; }
 start_web_server --token 0123456789abcdef-by-hand
 [ "$(stat -c %a "$runs_folder"/url)" = 600 ] || fail "the URL file is not the server's user's alone"
 port=${url#http://127.0.0.1:}
