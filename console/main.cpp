@@ -179,9 +179,8 @@ int RunWeb(const console::Options& options) {
 std::optional<std::string> ServedUrl(const console::Options& options, bool addressGiven) {
   std::error_code ignored;
   std::vector<std::pair<std::string, console::web::UrlParts>> live;
-  for (std::string& url :
-       console::web::LiveServersUrls(std::filesystem::path(console::web::kServiceRuntimeFolder),
-                                     std::filesystem::temp_directory_path(ignored)))
+  for (std::string& url : console::web::LiveServersUrls(
+           console::web::kServiceRuntimeFolder, std::filesystem::temp_directory_path(ignored)))
     if (auto parts = console::web::PartsOfUrl(url)) live.emplace_back(std::move(url), *parts);
   auto served = std::find_if(live.begin(), live.end(), [&](const auto& server) {
     return server.second.port == options.web->port;

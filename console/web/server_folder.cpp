@@ -161,11 +161,9 @@ console_link::Result<void> WriteServedUrl(const fs::path& folder, std::string_vi
   return done;
 }
 
-std::vector<std::string> LiveServersUrls(const std::optional<fs::path>& runtime,
-                                         const fs::path& temp) {
+std::vector<std::string> LiveServersUrls(const fs::path& service, const fs::path& temp) {
   std::vector<std::string> urls;
-  if (runtime)
-    if (auto url = UrlIn(*runtime)) urls.push_back(std::move(*url));
+  if (auto url = UrlIn(service)) urls.push_back(std::move(*url));
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(temp, error)) {
     const fs::path& folder = entry.path();

@@ -47,10 +47,10 @@ class ServerFolder {
 console_link::Result<void> WriteServedUrl(const std::filesystem::path& folder,
                                           std::string_view url);
 
-// The URLs that the live servers of `runtime`, where it is a server's folder,
-// and this user's under `temp` left in their folders; those this user cannot
-// read are passed over.
-std::vector<std::string> LiveServersUrls(const std::optional<std::filesystem::path>& runtime,
+// The URLs that the live servers, the service's in the runtime folder
+// `service` and this user's under `temp`, left in their folders; those this
+// user cannot read are passed over.
+std::vector<std::string> LiveServersUrls(const std::filesystem::path& service,
                                          const std::filesystem::path& temp);
 
 }  // namespace console::web
