@@ -11,7 +11,7 @@ source "$E2E_LIB"
 # from writing in them.
 server_folder lessons runs
 cp "$RUN_APART_PROBE" lessons/probe
-(cd lessons && TMPDIR=$OLDPWD/runs exec "${as_server_user[@]}" "$CONSOLE" --web 127.0.0.1:0 ./probe) >server.out 2>server.err &
+(cd lessons && TMPDIR=$OLDPWD/runs exec "${as_server_user[@]}" "$server_console" --web 127.0.0.1:0 ./probe) >server.out 2>server.err &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 await_web_url

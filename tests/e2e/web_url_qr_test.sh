@@ -38,7 +38,7 @@ status=0
 
 # On a terminal: the URL and its code.
 server_folder runs
-TMPDIR=$PWD/runs script -qfec "exec ${as_server_user[*]} '$CONSOLE' --web 127.0.0.1:0 --token-file token ./launcher" \
+TMPDIR=$PWD/runs script -qfec "exec ${as_server_user[*]} '$server_console' --web 127.0.0.1:0 --token-file token ./launcher" \
   terminal.out >/dev/null </dev/null &
 script_pid=$!
 trap 'kill "$script_pid" 2>/dev/null || true' EXIT
@@ -76,7 +76,7 @@ port=${url#http://127.0.0.1:}
 port=${port%%/*}
 for address in "" "--web 127.0.0.1:$port"; do
   # shellcheck disable=SC2086 # the option and its value are two words
-  no_config "$CONSOLE" --web-url $address >url.out 2>url.err || fail "--web-url $address: $(cat url.err)"
+  no_config "$server_console" --web-url $address >url.out 2>url.err || fail "--web-url $address: $(cat url.err)"
   [ "$(head -1 url.out)" = "http://127.0.0.1:$port/?token=0123456789abcdef-by-hand" ] ||
     fail "--web-url $address printed $(head -1 url.out), not the running server's URL"
   [ "$(status_of "$(head -1 url.out)")" = 200 ] || fail "the URL of --web-url $address is refused"
@@ -84,7 +84,7 @@ done
 stop_web_server
 [ ! -e /etc/lessons/web-token ] || exit 0 # a service's token file would make the URL
 status=0
-no_config "$CONSOLE" --web-url >url.out 2>url.err || status=$?
+no_config "$server_console" --web-url >url.out 2>url.err || status=$?
 [ "$status" -eq 1 ] && [ ! -s url.out ] && [ "$(wc -l <url.err)" -eq 1 ] &&
   grep -q "^console: cannot know the URL: no server of yours or of the service runs on port 8080" url.err ||
   fail "--web-url with no server gave status $status: $(cat url.out url.err)"
