@@ -22,6 +22,7 @@ E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests
 sys.path.insert(0, E2E)
 from chromium import chromium
 from cut_proxy import CutProxy
+from web_client import server_user
 
 
 # Installed before the page's own script: notes when each key went down and
@@ -73,7 +74,8 @@ def fail(message):
 
 
 def start_server(console, folder, runs_parent, *options, wrapper=()):
-    process = subprocess.Popen([*wrapper, console, "--web", "127.0.0.1:0", *options, "./launcher"],
+    process = subprocess.Popen([*wrapper, *server_user(runs_parent), console, "--web", "127.0.0.1:0",
+                                *options, "./launcher"],
                                cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                env=dict(os.environ, TMPDIR=runs_parent), text=True)
     line = process.stdout.readline()

@@ -27,7 +27,8 @@ from figures import cell, markdown_table
 E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e")
 sys.path.insert(0, E2E)
 from cut_proxy import CutProxy  # noqa: E402
-from web_client import HELLO, PICTURE, SCREEN_TEXT, TAKEN, WELCOME, key, keys_in  # noqa: E402
+from web_client import (HELLO, PICTURE, SCREEN_TEXT, TAKEN, WELCOME, key, keys_in,  # noqa: E402
+                        server_user)
 
 TIMEOUT = 15
 CUT_SECONDS = 5
@@ -46,7 +47,8 @@ class Server:
         self.log = os.path.join(self.runs, "server.err")
         with open(self.log, "w") as log:
             self.process = subprocess.Popen(
-                [console, "--web", "127.0.0.1:0", *options, program], cwd=folder,
+                [*server_user(self.runs), console, "--web", "127.0.0.1:0", *options, program],
+                cwd=folder,
                 stdout=subprocess.PIPE, stderr=log, env=dict(os.environ, TMPDIR=self.runs),
                 text=True)
         found = re.search(r"http://\S+", self.process.stdout.readline())

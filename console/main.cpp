@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/backend_factory.h"
@@ -141,6 +143,14 @@ int RunWeb(const console::Options& options) {
     std::fprintf(stderr, "console: %s\n", chosen.error().Text().c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
+  // Every run's program would be root's too, with the whole machine open to it.
+  if (::geteuid() == 0) {
+    std::fprintf(stderr,
+                 "console: a web server run as root would run every lesson program as root: "
+                 "start it as an ordinary user, or as the lessons-web service, which has a "
+                 "user of its own\n");
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
+  }
   auto runsFolder = console::web::ServerFolder::Hold(RuntimeFolder(), temp);
   if (!runsFolder) {
     std::fprintf(stderr, "console: %s\n", runsFolder.error().Text().c_str());
@@ -164,28 +174,53 @@ int RunWeb(const console::Options& options) {
   return console::web::RunServer(std::move(server));
 }
 
-// For the admin, on a terminal of their own: the URL of the server on the
-// options' address, with its token, and its QR code; never in a log.
-int ShowWebUrl(const console::Options& options) {
-  std::optional<std::string> file = options.server.tokenFile;
-  const char* credentials = std::getenv(console::kCredentialsVariable);
+// The URL that a live server, this user's or the service's, left for the
+// options' port; where no --web names the address, that of the only one live.
+std::optional<std::string> ServedUrl(const console::Options& options, bool addressGiven) {
   std::error_code ignored;
-  if (!file && credentials == nullptr &&
-      std::filesystem::exists(console::kServiceTokenFile, ignored))
-    file = console::kServiceTokenFile;
-  auto chosen = console::ChooseToken(options.server.token, file, credentials);
-  if (!chosen) {
-    std::fprintf(stderr, "console: %s\n", chosen.error().Text().c_str());
-    return console::host::StatusCode(console::host::ExitStatus::Failed);
+  std::vector<std::pair<std::string, console::web::UrlParts>> live;
+  for (std::string& url : console::web::LiveServersUrls(
+           console::web::kServiceRuntimeFolder, std::filesystem::temp_directory_path(ignored)))
+    if (auto parts = console::web::PartsOfUrl(url)) live.emplace_back(std::move(url), *parts);
+  auto served = std::find_if(live.begin(), live.end(), [&](const auto& server) {
+    return server.second.port == options.web->port;
+  });
+  if (served == live.end()) {
+    if (addressGiven || live.size() != 1) return std::nullopt;
+    served = live.begin();
   }
-  const std::optional<std::string>& token = chosen->token;
-  if (!token && !console::web::IsLoopback(options.web->host)) {
-    std::fprintf(stderr, "console: no token for a server on %s: give --token-file FILE\n",
-                 options.web->host.c_str());
-    return console::host::StatusCode(console::host::ExitStatus::Failed);
+  if (!addressGiven) return served->first;
+  return console::web::UrlOf(*options.web, served->second.port, served->second.token);
+}
+
+// For the admin, on a terminal of their own: the URL of the server that runs
+// on the options' address, with its token, and its QR code; never in a log.
+// Without a live server's word, the token comes from its file.
+int ShowWebUrl(const console::Options& options, bool addressGiven) {
+  std::optional<std::string> url;
+  if (!options.server.tokenFile) url = ServedUrl(options, addressGiven);
+  if (!url) {
+    std::optional<std::string> file = options.server.tokenFile;
+    const char* credentials = std::getenv(console::kCredentialsVariable);
+    std::error_code ignored;
+    if (!file && credentials == nullptr &&
+        std::filesystem::exists(console::kServiceTokenFile, ignored))
+      file = console::kServiceTokenFile;
+    auto chosen = console::ChooseToken(options.server.token, file, credentials);
+    if (!chosen) {
+      std::fprintf(stderr, "console: %s\n", chosen.error().Text().c_str());
+      return console::host::StatusCode(console::host::ExitStatus::Failed);
+    }
+    if (!chosen->token) {
+      std::fprintf(stderr,
+                   "console: cannot know the URL: no server of yours or of the service runs on "
+                   "port %u, and no token file is there (give --token-file FILE)\n",
+                   static_cast<unsigned>(options.web->port));
+      return console::host::StatusCode(console::host::ExitStatus::Failed);
+    }
+    url = console::web::UrlOf(*options.web, options.web->port, chosen->token);
   }
-  std::string url = console::web::UrlOf(*options.web, options.web->port, token);
-  std::printf("%s\n%s", url.c_str(), console::web::QrCells(url).c_str());
+  std::printf("%s\n%s", url->c_str(), console::web::QrCells(*url).c_str());
   return console::host::StatusCode(console::host::ExitStatus::Done);
 }
 
@@ -197,6 +232,7 @@ int main(int argc, char** argv) {
   const char* form = std::getenv(console::kFormVariable);
   auto parsed = console::ParseOptions(arguments, form);
   if (!parsed) return Usage(parsed.error().Text());
+  const bool addressGiven = parsed->web.has_value();
   if (!parsed->help && !parsed->version &&
       (parsed->webConfig || (parsed->webUrl && !parsed->web))) {
     auto files = ReadConfigFiles();
@@ -219,7 +255,7 @@ int main(int argc, char** argv) {
     std::puts("console " LESSONS_VERSION);
     return console::host::StatusCode(console::host::ExitStatus::Done);
   }
-  if (options.webUrl) return ShowWebUrl(options);
+  if (options.webUrl) return ShowWebUrl(options, addressGiven);
   if (options.web) return RunWeb(options);
   if (options.backend == console::BackendKind::Headless) {
     const int status = RunHeadless(options);

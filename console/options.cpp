@@ -194,7 +194,7 @@ std::vector<OptionSpec> MakeTable() {
        Minutes(&ServerOptions::resumeLimit), MinutesShown(&ServerOptions::resumeLimit)},
       {"--web-config", "", G::WebMode, "serve as lessons.conf says", Flag(&Options::webConfig),
        Fixed(std::string("address ") + kConfiguredAddress)},
-      {"--web-url", "", G::WebMode, "print the URL and QR code of the server on --web",
+      {"--web-url", "", G::WebMode, "print the URL and QR code of the server that runs on --web",
        Flag(&Options::webUrl)},
       {"--help", "", G::General, "show this help", Flag(&Options::help), {}, "-h"},
       {"--version", "", G::General, "show the version", Flag(&Options::version)},

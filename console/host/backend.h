@@ -55,8 +55,6 @@ class Backend {
   // at the bottom, until the next Wait sees a key or the user closing. False
   // where nobody would see it: the run then ends at once.
   virtual bool ShowFailure(std::string_view /*sentence*/) { return false; }
-  // True where the display says itself that a program stopped unexpectedly.
-  virtual bool TellsOfCrashes() const { return false; }
   // True when programs' stdout and stderr must be held back until the display
   // is restored, because the backend draws on the terminal.
   virtual bool OwnsTerminal() const { return false; }

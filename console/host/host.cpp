@@ -352,7 +352,7 @@ void Host::ShowIfChanged() {
 // the user closing, a signal or the run's timeout.
 void Host::KeepFailureInView() {
   if (!endReason_.empty()) return;
-  if (errorReport_.empty() && (errorSentence_.empty() || backend_.TellsOfCrashes())) return;
+  if (errorReport_.empty() && errorSentence_.empty()) return;
   if (video_->mode.load() == console_link::DisplayMode::Graphics) backend_.Show(video_->pixels);
   if (!backend_.ShowFailure(errorSentence_.empty() ? kNoSentence : errorSentence_)) return;
   while (true) {

@@ -1,6 +1,7 @@
 #include "console/web/end_message.h"
 
 #include "console/host/exit_status.h"
+#include "console/host/program_end.h"
 
 namespace console::web {
 namespace {
@@ -27,8 +28,9 @@ std::string EndSentence(EndReason reason, int status, std::chrono::milliseconds 
     case EndReason::ProgramEnded:
       if (!failure.empty()) return std::string(failure);
       if (status == 0) return "The lesson has ended.";
+      // The host's sentence names the program too; this one is for a host that died with it.
       if (status > console::host::kSignalStatusBase)
-        return "The lesson program stopped unexpectedly (status " + std::to_string(status) + ").";
+        return console::host::CrashSentence({}, status - console::host::kSignalStatusBase);
       return "The lesson stopped with error " + std::to_string(status) + ".";
     case EndReason::Idle:
       return "The lesson was closed because no key was pressed for " + MinutesText(idleLimit) +

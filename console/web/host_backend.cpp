@@ -46,10 +46,8 @@ class WebBackend : public host::Backend {
 
   void Beep() override { Send(ChannelBeep{}); }
 
-  // The page's end message names a program that died.
-  bool TellsOfCrashes() const override { return true; }
-
-  // The page shows the sentence when the run ends, which it does at once.
+  // The page shows the sentence, under the last picture sent just before it,
+  // when the run ends, which it does at once.
   bool ShowFailure(std::string_view sentence) override {
     SendHeldText();
     Send(ChannelFailure{std::string(sentence)});

@@ -13,6 +13,7 @@
 #include "console/host/exit_status.h"
 #include "console/web/listener.h"
 #include "console/web/qr_cells.h"
+#include "console/web/server_folder.h"
 #include "console/web/server_state.h"
 #include "console/web/service_notify.h"
 #include "console/web/token.h"
@@ -96,6 +97,11 @@ class Server {
     else
       ShowUrl(UrlOf(options.address, listener_.Port(), state_.access.token));
     std::fflush(stdout);
+    if (auto left = WriteServedUrl(options.runsParent,
+                                   UrlOf(options.address, listener_.Port(), state_.access.token));
+        !left)
+      std::fprintf(stderr, "console: cannot leave the URL for --web-url in %s: %s\n",
+                   options.runsParent.c_str(), left.error().Text().c_str());
     NotifyReady();
     io_.run();
     return console::host::kSignalStatusBase + stoppedBy_;

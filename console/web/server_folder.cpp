@@ -11,6 +11,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "console_link/small_file.h"
+
 namespace console::web {
 namespace {
 
@@ -19,6 +21,10 @@ namespace fs = std::filesystem;
 constexpr const char* kFolderPrefix = "lessons-web-";
 constexpr const char* kRunPrefix = "lessons-run-";
 constexpr const char* kLockFile = "lock";
+constexpr const char* kUrlFile = "url";
+constexpr const char* kNewUrlFile = "url.new";
+// A URL with its token is one short line.
+constexpr std::size_t kLargestUrlFile = 4 * 1024;
 // A server folder without its lock file yet may be one that is being made this moment.
 constexpr auto kMakingTime = std::chrono::minutes(1);
 
@@ -45,6 +51,25 @@ bool IsOwnFolder(const fs::path& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
          status.st_uid == ::geteuid();
+}
+
+// True while a server holds the folder's lock; the lock is only looked at,
+// shared, never held against a server that takes it.
+bool HeldByServer(const fs::path& folder) {
+  int fd = ::open((folder / kLockFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+std::optional<std::string> UrlIn(const fs::path& folder) {
+  if (!HeldByServer(folder)) return std::nullopt;
+  auto text = console_link::ReadSmallFileIfThere(folder / kUrlFile, kLargestUrlFile, {});
+  if (!text || !*text || (*text)->empty()) return std::nullopt;
+  std::string url = std::move(**text);
+  if (url.back() == '\n') url.pop_back();
+  return url;
 }
 
 bool BeingMade(const fs::path& folder) {
@@ -112,8 +137,40 @@ ServerFolder::ServerFolder(ServerFolder&& other) noexcept
 ServerFolder::~ServerFolder() {
   if (lock_ < 0) return;
   std::error_code ignored;
-  if (made_) fs::remove_all(path_, ignored);
+  if (made_)
+    fs::remove_all(path_, ignored);
+  else
+    fs::remove(path_ / kUrlFile, ignored);
   ::close(lock_);
+}
+
+console_link::Result<void> WriteServedUrl(const fs::path& folder, std::string_view url) {
+  const fs::path written = folder / kNewUrlFile;
+  ::unlink(written.c_str());
+  int fd = ::open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                  S_IRUSR | S_IWUSR);
+  if (fd < 0) return console_link::SystemError::Last("open");
+  const std::string line = std::string(url) + "\n";
+  console_link::Result<void> done;
+  if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    done = console_link::SystemError::Last("write");
+  if (::close(fd) != 0 && done) done = console_link::SystemError::Last("close");
+  if (done && ::rename(written.c_str(), (folder / kUrlFile).c_str()) != 0)
+    done = console_link::SystemError::Last("rename");
+  if (!done) ::unlink(written.c_str());
+  return done;
+}
+
+std::vector<std::string> LiveServersUrls(const fs::path& service, const fs::path& temp) {
+  std::vector<std::string> urls;
+  if (auto url = UrlIn(service)) urls.push_back(std::move(*url));
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(temp, error)) {
+    const fs::path& folder = entry.path();
+    if (!folder.filename().string().starts_with(kFolderPrefix) || !IsOwnFolder(folder)) continue;
+    if (auto url = UrlIn(folder)) urls.push_back(std::move(*url));
+  }
+  return urls;
 }
 
 }  // namespace console::web

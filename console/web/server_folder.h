@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console_link/system_error.h"
 
@@ -10,6 +12,9 @@
 // a file in it for as long as the server runs. A folder whose lock nobody
 // holds is a dead server's, with the records of its runs: it is removed.
 namespace console::web {
+
+// The service's runtime folder, as its unit names it (RuntimeDirectory=).
+inline constexpr const char* kServiceRuntimeFolder = "/run/lessons-web";
 
 class ServerFolder {
  public:
@@ -21,7 +26,8 @@ class ServerFolder {
 
   ServerFolder(ServerFolder&& other) noexcept;
   ServerFolder& operator=(ServerFolder&&) = delete;
-  // Removes the folder made under the temporary folder; the runtime folder is the service's.
+  // Removes the folder made under the temporary folder, and the served URL
+  // from the runtime folder, which is the service's.
   ~ServerFolder();
 
   const std::filesystem::path& path() const { return path_; }
@@ -34,5 +40,17 @@ class ServerFolder {
   int lock_;
   bool made_;
 };
+
+// Leaves the URL served, with its token, in the server's `folder` for
+// `console --web-url` to read: readable by this user only, and whole or not
+// there. The ServerFolder removes it when the server stops.
+console_link::Result<void> WriteServedUrl(const std::filesystem::path& folder,
+                                          std::string_view url);
+
+// The URLs that the live servers, the service's in the runtime folder
+// `service` and this user's under `temp`, left in their folders; those this
+// user cannot read are passed over.
+std::vector<std::string> LiveServersUrls(const std::filesystem::path& service,
+                                         const std::filesystem::path& temp);
 
 }  // namespace console::web

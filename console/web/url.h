@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/web/address.h"
 
@@ -13,5 +14,12 @@ namespace console::web {
 // the token as its query where there is one.
 std::string UrlOf(const ListenAddress& address, std::uint16_t port,
                   const std::optional<std::string>& token);
+
+// The port and token of a URL that UrlOf made; none where `url` is no such URL.
+struct UrlParts {
+  std::uint16_t port = 0;
+  std::optional<std::string> token;
+};
+std::optional<UrlParts> PartsOfUrl(std::string_view url);
 
 }  // namespace console::web

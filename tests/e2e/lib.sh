@@ -109,14 +109,36 @@ run_walk() {
   expect_status "$1"
 }
 
+# A web server refuses to run as root, which would run every lesson program as
+# root. Where the tests run as root, the words of as_server_user start a
+# server, $server_console, as the unprivileged user nobody instead, and the
+# test's folder, made for its user alone, opens to nobody too. A build in a
+# folder closed to nobody, such as root's home, serves from a copy here.
+as_server_user=()
+server_console=$CONSOLE
+if [ "$(id -u)" -eq 0 ]; then
+  as_server_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+  chmod a+rx .
+  if ! "${as_server_user[@]}" test -x "$CONSOLE"; then
+    cp "$CONSOLE" ./server-console
+    server_console=$PWD/server-console
+  fi
+fi
+
+# server_folder FOLDER...: makes each folder where a server writes, its user's.
+server_folder() {
+  mkdir -p "$@"
+  [ "${#as_server_user[@]}" -eq 0 ] || chown 65534:65534 "$@"
+}
+
 # start_web_server [console options...]: serves $web_program (./launcher unless
 # set), under $web_wrapper where set, to browsers on a free loopback port,
 # with its own folder under ./runs; sets $server_pid, $url and $runs_folder,
 # the folder that holds the run folders.
 start_web_server() {
-  mkdir -p runs
+  server_folder runs
   # shellcheck disable=SC2086 # the wrapper is words, such as a prlimit command line
-  TMPDIR=$PWD/runs ${web_wrapper:-} "$CONSOLE" --web 127.0.0.1:0 "$@" "${web_program:-./launcher}" >server.out 2>server.err &
+  TMPDIR=$PWD/runs ${web_wrapper:-} "${as_server_user[@]}" "$server_console" --web 127.0.0.1:0 "$@" "${web_program:-./launcher}" >server.out 2>server.err &
   server_pid=$!
   await_web_url
   runs_folder=$(echo runs/lessons-web-*)

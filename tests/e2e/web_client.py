@@ -1,7 +1,8 @@
 """What the tests' and benchmarks' clients of the web server share, over
 python3-websockets: the message kinds, the first exchange of a connection, a
-numbered key message, and the keys a run of key-log has written to keys.txt.
-A failure raises WebClientError, which each script reports in its own way."""
+numbered key message, the keys a run of key-log has written to keys.txt, and
+the user to start a server as. A failure raises WebClientError, which each
+script reports in its own way."""
 import asyncio
 import os
 import sys
@@ -11,6 +12,7 @@ sys.path.insert(0, os.environ["BUILD_DIR"])
 from page_numbers import *  # noqa: E402,F401,F403
 
 TIMEOUT = 10
+NOBODY = 65534
 
 
 class WebClientError(Exception):
@@ -55,6 +57,18 @@ async def await_true(check, what, seconds=TIMEOUT):
             return
         await asyncio.sleep(0.05)
     raise WebClientError(what)
+
+
+def server_user(runs):
+    """The words before a web server's command: none, or where this runs as root,
+    which a server refuses, those that start it as the unprivileged user nobody,
+    with `runs`, the folder it is given for its own, made that user's, and the
+    folder that holds it opened to that user."""
+    if os.geteuid() != 0:
+        return []
+    os.chmod(os.path.dirname(runs), 0o755)
+    os.chown(runs, NOBODY, NOBODY)
+    return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--"]
 
 
 def run_client(main):

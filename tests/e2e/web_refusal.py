@@ -187,7 +187,7 @@ async def main():
     (victim_folder,) = set(run_folders()) - {witness_folder}
     os.kill(program_in(victim_folder), signal.SIGKILL)
     message = await end_message(others[0])
-    if message[0] != END or b"stopped unexpectedly" not in message:
+    if message[0] != END or message[2:] != b"The lesson program launcher stopped unexpectedly (killed).":
         fail("the killed run's page got %r" % message[:80])
     await closed_with(others[0], 1000)
     await await_folders(1)

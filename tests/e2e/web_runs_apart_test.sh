@@ -7,9 +7,11 @@ source "$E2E_LIB"
 
 /usr/bin/python3 -c 'import websockets' 2>/dev/null || fail "python3-websockets is not installed"
 
-mkdir lessons runs
+# Both the server's user's, so that only the kernel's confinement keeps a run
+# from writing in them.
+server_folder lessons runs
 cp "$RUN_APART_PROBE" lessons/probe
-(cd lessons && TMPDIR=$OLDPWD/runs exec "$CONSOLE" --web 127.0.0.1:0 ./probe) >server.out 2>server.err &
+(cd lessons && TMPDIR=$OLDPWD/runs exec "${as_server_user[@]}" "$server_console" --web 127.0.0.1:0 ./probe) >server.out 2>server.err &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 await_web_url

@@ -3,7 +3,8 @@
 # unit's command line serves on the address, from the lesson folder and with
 # the limits of the system's lessons.conf; given the token as a credential,
 # it serves the page to a browser that shows it, and to none that does not;
-# the log, which goes to the journal, does not show the token; and it tells
+# the log, which goes to the journal, does not show the token; it leaves
+# its URL in its runtime folder while it serves; and it tells
 # the service manager that it is ready once it serves, and that it stops at
 # SIGTERM.
 source "$E2E_LIB"
@@ -24,7 +25,8 @@ folder=$(sed -n 's/^WorkingDirectory=//p' "$unit")
 [ "${command[1]}" = --web-config ] || fail "the unit's command does not serve as configured: ${command[*]}"
 command[0]=$root${command[0]}
 command[2]=$root${command[2]}
-mkdir -p credentials runtime shared xdg/lessons home
+mkdir -p credentials shared xdg/lessons home
+server_folder runtime
 cp "$DEMO_MODULE" shared/TELSIR.KVX
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat >xdg/lessons/lessons.conf <<EOF_CONF
@@ -42,10 +44,11 @@ printf '%s\n' 0123456789abcdef-credential >credentials/token
 coproc manager {
   /usr/bin/python3 - "$PWD/notify" "http://127.0.0.1:$port/?token=0123456789abcdef-credential" \
     notify.log 2>notify.err <<'EOF_PYTHON'
-import socket, sys, urllib.request
+import os, socket, sys, urllib.request
 path, url, log = sys.argv[1:4]
 manager = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
 manager.bind(path)
+os.chmod(path, 0o666)  # for the server's user
 manager.settimeout(60)
 print("listening", flush=True)
 with open(log, "w") as log:
@@ -61,7 +64,7 @@ EOF_PYTHON
 manager_pid=$manager_PID
 read -r -t 10 -u "${manager[0]}" bound && [ "$bound" = listening ] ||
   fail "the service manager's socket is not there: $(cat notify.err)"
-(cd "$root$folder" && exec env -u XDG_CONFIG_HOME HOME="$OLDPWD/home" XDG_CONFIG_DIRS="$OLDPWD/xdg" \
+(cd "$root$folder" && exec "${as_server_user[@]}" env -u XDG_CONFIG_HOME HOME="$OLDPWD/home" XDG_CONFIG_DIRS="$OLDPWD/xdg" \
   CREDENTIALS_DIRECTORY="$OLDPWD/credentials" RUNTIME_DIRECTORY="$OLDPWD/runtime" \
   NOTIFY_SOCKET="$OLDPWD/notify" "${command[@]}") >server.out 2>server.err &
 server_pid=$!
@@ -109,10 +112,13 @@ EOF_PYTHON
 # Ready once it served the page; stopping at systemd's SIGTERM, and no more.
 grep -qx 'READY=1' notify.log && grep -qx 'serves 200' notify.log ||
   fail "the server did not say it was ready, serving: $(cat notify.log)"
+[ "$(cat runtime/url)" = "http://127.0.0.1:$port/?token=0123456789abcdef-credential" ] ||
+  fail "the server left no URL for --web-url in its runtime folder: $(ls runtime)"
 kill -TERM "$server_pid"
 status=0
 wait "$server_pid" || status=$?
 [ "$status" -eq 143 ] || fail "the server exited $status at SIGTERM; stderr: $(cat server.err)"
+[ ! -e runtime/url ] || fail "the stopped server left its URL behind"
 wait "$manager_pid" || fail "the service manager's socket failed: $(cat notify.err)"
 [ "$(cat notify.log)" = "$(printf 'READY=1\nserves 200\nSTOPPING=1')" ] ||
   fail "the server's word to the service manager is not READY=1, then STOPPING=1: $(cat notify.log)"

@@ -49,9 +49,9 @@ stop_web_server_keeping "$live_pid"
 [ -z "$(ls runs)" ] || fail "folders left after both servers stopped: $(ls runs)"
 
 # The service's runtime folder: a dead server's run folder goes, a second server is refused.
-mkdir -p runtime/lessons-run-left
+server_folder runtime runtime/lessons-run-left
 echo "a record" >runtime/lessons-run-left/HAVRISK.DAT
-RUNTIME_DIRECTORY=$PWD/runtime "$CONSOLE" --web 127.0.0.1:0 ./launcher >first.out 2>first.err &
+RUNTIME_DIRECTORY=$PWD/runtime "${as_server_user[@]}" "$server_console" --web 127.0.0.1:0 ./launcher >first.out 2>first.err &
 server_pid=$!
 for _ in $(seq 100); do
   grep -q http first.out && break
@@ -60,7 +60,7 @@ done
 # A second server started before the first holds the folder would not be refused, and would run on.
 grep -q http first.out || fail "the server in the runtime folder did not start: $(cat first.err)"
 [ ! -e runtime/lessons-run-left ] || fail "the dead server's run folder is left in the runtime folder"
-RUNTIME_DIRECTORY=$PWD/runtime "$CONSOLE" --web 127.0.0.1:0 ./launcher >second.out 2>second.err &
+RUNTIME_DIRECTORY=$PWD/runtime "${as_server_user[@]}" "$server_console" --web 127.0.0.1:0 ./launcher >second.out 2>second.err &
 live_pid=$!
 for _ in $(seq 100); do
   kill -0 "$live_pid" 2>/dev/null || break
