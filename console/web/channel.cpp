@@ -12,8 +12,9 @@ namespace console::web {
 namespace {
 
 std::vector<std::uint8_t> Tagged(ChannelMessage kind, std::span<const std::uint8_t> body) {
-  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(kind)};
-  bytes.insert(bytes.end(), body.begin(), body.end());
+  std::vector<std::uint8_t> bytes(1 + body.size());
+  bytes[0] = static_cast<std::uint8_t>(kind);
+  std::copy(body.begin(), body.end(), bytes.begin() + 1);
   return bytes;
 }
 
@@ -33,9 +34,8 @@ struct Encoder {
     return bytes;
   }
   std::vector<std::uint8_t> operator()(const ChannelFailure& failure) const {
-    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ChannelMessage::Failure)};
-    bytes.insert(bytes.end(), failure.sentence.begin(), failure.sentence.end());
-    return bytes;
+    const auto* sentence = reinterpret_cast<const std::uint8_t*>(failure.sentence.data());
+    return Tagged(ChannelMessage::Failure, {sentence, failure.sentence.size()});
   }
   std::vector<std::uint8_t> operator()(const common::ScreenLines& text) const {
     return ChannelText(text);
