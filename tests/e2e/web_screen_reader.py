@@ -19,7 +19,7 @@ document.addEventListener("DOMContentLoaded", () => {
   new MutationObserver((changes) => {
     for (const change of changes)
       for (const node of change.addedNodes)
-        window.__said.push([...node.children].map((line) => line.textContent));
+        window.__said.push(node.textContent.replace(/\\n$/, "").split("\\n"));
   }).observe(document.getElementById("said"), {childList: true});
 });
 """
