@@ -9,7 +9,10 @@ packages=(
   systemd tmux procps xvfb xdotool x11-utils imagemagick dpkg-dev
   clang libclang-rt-dev
   chromium chromium-driver python3-selenium python3-websockets zbar-tools haproxy
+  firefox-esr
 )
+# axe-core comes from npm; a Node.js of another source brings its own npm.
+command -v npm >/dev/null || packages+=(npm)
 
 install_missing_packages() {
   local missing=() package
