@@ -9,7 +9,7 @@ packages=(
   systemd tmux procps xvfb xdotool x11-utils imagemagick dpkg-dev
   clang libclang-rt-dev
   chromium chromium-driver python3-selenium python3-websockets zbar-tools haproxy
-  firefox-esr
+  firefox-esr orca
 )
 # axe-core comes from npm; a Node.js of another source brings its own npm.
 command -v npm >/dev/null || packages+=(npm)

@@ -3,13 +3,15 @@ import os
 import tempfile
 
 
-def chromium(profile_parent, phone=None):
+def chromium(profile_parent, phone=None, headless=True):
     """A headless Chromium with a fresh profile in a new folder under profile_parent; with
-    phone=(WIDTH, HEIGHT), it shows pages as a phone of that size in CSS pixels, with touch."""
+    phone=(WIDTH, HEIGHT), it shows pages as a phone of that size in CSS pixels, with touch.
+    Not headless, it shows its window on the display, to a screen reader."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     options = webdriver.ChromeOptions()
-    for flag in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+    for flag in ["--headless" if headless else "--force-renderer-accessibility", "--disable-gpu",
+                 "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--window-size=1024,800",
                  "--user-data-dir=" + tempfile.mkdtemp(prefix="profile-", dir=profile_parent)]:
         options.add_argument(flag)
@@ -26,8 +28,8 @@ def chromium(profile_parent, phone=None):
 class Chromium:
     """The few calls the page's tests make, on chromium()'s driver; firefox.py has the same."""
 
-    def __init__(self, profile_parent, phone=None):
-        self.driver = chromium(profile_parent, phone)
+    def __init__(self, profile_parent, phone=None, headless=True):
+        self.driver = chromium(profile_parent, phone, headless)
         self._before_load = []
 
     def get(self, url):
@@ -80,11 +82,11 @@ class Chromium:
         self.driver.quit()
 
 
-def browser(name, profile_parent, phone=None):
+def browser(name, profile_parent, phone=None, headless=True):
     """A browser of the page's tests by name: chromium or firefox."""
     if name == "firefox":
         from firefox import Firefox
-        return Firefox(profile_parent, phone)
+        return Firefox(profile_parent, phone, headless)
     if name != "chromium":
         raise ValueError("no browser %r" % name)
-    return Chromium(profile_parent, phone)
+    return Chromium(profile_parent, phone, headless)
