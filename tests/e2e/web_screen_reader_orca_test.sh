@@ -19,15 +19,8 @@ done
 mkdir headless && cd headless
 make_lesson_folder TELSIR.KVX
 {
-  for screen in title intro1 intro2; do
-    printf 'wait input\nsnapshot %s.text\ntype " "\n' "$screen"
-  done
+  snapshots_to_name text
   cat <<'EOF_SCRIPT'
-wait input
-snapshot menu.text
-type "b"
-wait input
-snapshot name.text
 type "johnssmith"
 key Backspace
 type "h\r"
