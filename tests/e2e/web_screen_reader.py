@@ -12,15 +12,16 @@ from chromium import browser
 
 name, url, snapshots = sys.argv[1:4]
 
-# Installed before the page's script: every announcement the live region gains, as its lines.
+# Installed before the page's script: every announcement the live regions gain, as its lines.
 SAID_LOG = """
 window.__said = [];
 document.addEventListener("DOMContentLoaded", () => {
   new MutationObserver((changes) => {
     for (const change of changes)
       for (const node of change.addedNodes)
-        window.__said.push(node.textContent.replace(/\\n$/, "").split("\\n"));
-  }).observe(document.getElementById("said"), {childList: true});
+        if (change.target.parentElement.id === "said")
+          window.__said.push(node.textContent.replace(/\\n$/, "").split("\\n"));
+  }).observe(document.getElementById("said"), {childList: true, subtree: true});
 });
 """
 
@@ -141,7 +142,9 @@ try:
 
     # A name too short: the program asks again, and its prompt is said again.
     start = len(said(driver))
-    press(driver, "jo", Keys.ENTER)
+    press(driver, "jo")
+    await_said(driver, start, lambda got: "".join(sum(got, [])) == "jo", "typing a short name")
+    press(driver, Keys.ENTER)
     await_screen(driver, "refused")
     prompt = [line.strip() for line in snapshot_lines("refused") if line][-1]
     await_said(driver, start, lambda got: got and got[-1] == [prompt],
@@ -177,9 +180,9 @@ try:
     if len(said(driver)) != start + len(typed):
         fail("the live region said %r with no change" % said(driver)[start + len(typed):])
 
-    # The live region keeps the latest announcement alone.
-    if driver.script("return document.getElementById('said').childElementCount") != 1:
-        fail("the live region keeps more than the latest announcement")
+    # The live regions keep the latest announcement alone.
+    if driver.script("return document.querySelectorAll('#said > * > *').length") != 1:
+        fail("the live regions keep more than the latest announcement")
 
     press(driver, "h", Keys.ENTER)
     for _ in range(100):
