@@ -4,7 +4,6 @@ keeps speech-dispatcher out."""
 import datetime
 import os
 import re
-import shutil
 import subprocess
 import time
 
@@ -58,16 +57,6 @@ if getattr(sys.modules.get("orca.debug"), "debugFile", None):
 # One utterance in Orca's log: its time, then the words, whose later lines are indented.
 UTTERANCE = re.compile(r"^(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*?)'(?=\{|\[| \w|\s*$)",
                        re.S | re.M)
-
-
-def missing():
-    """What this machine lacks for the desktop, or None."""
-    for tool in ["orca", "Xvfb", "dbus-daemon"]:
-        if not shutil.which(tool):
-            return "%s is not installed" % tool
-    if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
-        return "at-spi2-core is not installed"
-    return None
 
 
 class Desktop:
