@@ -134,6 +134,21 @@ def walk(desktop, name):
             steps.screen(key, screen)
         # Each letter of the name is said as it is typed, a repeated one too, and the letter a
         # Backspace rubs out, which is the same as the one before it.
+        # A name too short: the program asks again, and its prompt is said again.
+        steps.letter("j", "j")
+        steps.letter("o", "o")
+        prompt = [line.strip() for line in screen_lines("name") if line][-1]
+        steps.letter(Keys.ENTER, prompt)
+        # A lost connection: once the run takes the page back, one line says so.
+        start = len(desktop.spoken())
+        driver.script("socket.close()")
+        said = desktop.await_said(lambda said: "The lesson is back." in said,
+                                  "coming back was not said", 10, start)
+        time.sleep(0.5)
+        said = [words for _, words in desktop.spoken()[start:]]
+        if any(line.strip() in words for words in said for line in screen_lines("name") if line):
+            fail("%s: coming back read the screen again: %r" % (name, said))
+        print("%s: a name refused says %r; coming back says %r" % (name, prompt, said))
         heard = sum(steps.letter(letter, letter) for letter in NAME)
         heard += steps.letter(Keys.BACKSPACE, NAME[-1]) + steps.letter(NAME[-1], NAME[-1])
         print("%s: %d letters typed or rubbed out, %d said" % (name, len(NAME) + 2, heard))

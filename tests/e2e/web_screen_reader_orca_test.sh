@@ -1,9 +1,11 @@
 # The lessons heard through a real screen reader: Orca reads the page under
 # Xvfb and the AT-SPI bus, in Chromium and in Firefox ESR, its speech taken
 # from its debug log. A walk through the title, both introduction pages, the
-# menu, the name prompt, a name with a repeated letter and a Backspace, the
-# hand-over to the module and the end: each screen's new lines said once, each
-# announcement in screen order, and every letter typed or rubbed out said.
+# menu, the name prompt, a name too short, a lost connection, a name with a
+# repeated letter and a Backspace, the hand-over to the module and the end:
+# each screen's new lines said once, each announcement in screen order, every
+# letter typed or rubbed out said, the prompt said again after the short name,
+# and one line, not the screen, on coming back.
 source "$E2E_LIB"
 
 need_chromium
