@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
-want=$(printf '%s\n' "${packages[@]}" | sort -u)
+want=$(printf '%s\n' "${packages[@]}" "${optional_packages[@]}" | sort -u)
 # The table's first column: package names, separated by commas.
 have=$(sed -n '/^## Libraries/,/^#/s/^| \([^|]*[^ |]\) *|.*/\1/p' docs/design.md |
   grep -vx -e 'Debian package' -e '-*' | tr ',' '\n' | sed 's/^ *//; s/ *$//' | sort -u)

@@ -10,7 +10,12 @@ packages=(
   systemd tmux procps xvfb xdotool x11-utils imagemagick dpkg-dev
   clang libclang-rt-dev
   chromium chromium-driver python3-selenium python3-websockets zbar-tools haproxy
+  firefox-esr orca
 )
+# axe-core comes from npm; a Node.js of another source brings its own npm, so
+# these are installed only where their command is missing.
+optional_packages=(npm)
+command -v npm >/dev/null || packages+=(npm)
 
 install_missing_packages() {
   local missing=() package

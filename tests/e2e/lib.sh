@@ -55,14 +55,15 @@ to_menu() {
   echo "wait input"
 }
 
-# snapshots_to_name: script lines from the start to lesson B's name prompt, with
-# a snapshot of each screen on the way: title, intro1, intro2, menu and name.pixels.
+# snapshots_to_name [KIND]: script lines from the start to lesson B's name prompt,
+# with a snapshot of each screen on the way: title, intro1, intro2, menu and
+# name.pixels (name.text with KIND text).
 snapshots_to_name() {
-  local screen
+  local screen kind=${1:-pixels}
   for screen in title intro1 intro2; do
-    printf 'wait input\nsnapshot %s.pixels\ntype " "\n' "$screen"
+    printf 'wait input\nsnapshot %s.%s\ntype " "\n' "$screen" "$kind"
   done
-  printf 'wait input\nsnapshot menu.pixels\ntype "b"\nwait input\nsnapshot name.pixels\n'
+  printf 'wait input\nsnapshot menu.%s\ntype "b"\nwait input\nsnapshot name.%s\n' "$kind" "$kind"
 }
 
 # Script lines that type the name the window and web tests type from their

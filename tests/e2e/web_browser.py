@@ -1,19 +1,18 @@
-"""Drives the lesson page in headless Chromium: web_browser.py URL PICTURES RUNS.
+"""Drives the lesson page in a headless browser: web_browser.py BROWSER URL PICTURES RUNS.
 
-PICTURES holds the headless console's .pixels snapshots, RUNS the server's run folders.
+BROWSER is chromium or firefox, PICTURES holds the headless console's .pixels snapshots, RUNS
+the server's run folders.
 """
 import datetime
 import os
 import sys
 import time
 
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from chromium import chromium
+from chromium import browser
 
-url, pictures, runs = sys.argv[1:4]
+name, url, pictures, runs = sys.argv[1:5]
 
 # The canvas as 200 lines of 320 palette digits, as the .pixels snapshots have it.
 CANVAS_DIGITS = """
@@ -44,7 +43,7 @@ def expected(name, rows=200):
 def await_picture(driver, name, rows=200):
     want = expected(name, rows)
     for _ in range(150):
-        got = driver.execute_script(CANVAS_DIGITS)[:rows]
+        got = driver.script(CANVAS_DIGITS)[:rows]
         if got == want:
             return
         time.sleep(0.1)
@@ -54,7 +53,20 @@ def await_picture(driver, name, rows=200):
 
 
 def press(driver, *keys):
-    ActionChains(driver).send_keys(*keys).perform()
+    driver.keys(*keys)
+
+
+def focused(driver):
+    return driver.script("return document.activeElement.id")
+
+
+def text_of(driver, element):
+    return driver.script("return document.getElementById(arguments[0]).innerText", element)
+
+
+def shown(driver, selector):
+    return driver.script("const found = document.querySelector(arguments[0]);"
+                         "return Boolean(found && found.offsetParent)", selector)
 
 
 def folders():
@@ -90,7 +102,7 @@ def processes_in(folder):
 def space_bar(driver, touch):
     """The space bar: from the keyboard, or on a touch device the on-screen key."""
     if touch:
-        driver.find_element(By.CSS_SELECTOR, "#keys button[data-text=' ']").click()
+        driver.click("#keys button[data-text=' ']", touch=True)
     else:
         press(driver, " ")
 
@@ -100,9 +112,9 @@ class Tab:
     and whether it acts as a touch device."""
 
     def __init__(self, driver, touch=False):
-        if driver.current_url.startswith("http"):
-            driver.switch_to.new_window("tab")
-        self.handle, self.touch = driver.current_window_handle, touch
+        if driver.script("return location.protocol").startswith("http"):
+            driver.new_tab()
+        self.handle, self.touch = driver.tab(), touch
         before = folders()
         driver.get(url)
         await_true(lambda: len(folders() - before) == 1, "no run folder appeared")
@@ -113,30 +125,42 @@ class Tab:
 # each screen one after the other, so that the runs' pauses pass at once.
 def walk_to_menu(driver, tabs):
     for tab in tabs:
-        driver.switch_to.window(tab.handle)
+        driver.switch(tab.handle)
         await_picture(driver, "title")
         if tab.touch:
-            driver.execute_script("document.body.classList.add('touch')")
-        space = driver.find_element(By.CSS_SELECTOR, "#keys button[data-text=' ']")
-        if space.is_displayed() != tab.touch:
+            driver.script("document.body.classList.add('touch')")
+        if shown(driver, "#keys button[data-text=' ']") != tab.touch:
             fail("the on-screen keys are %s" % ("hidden" if tab.touch else "shown"))
         space_bar(driver, tab.touch)
     for screen in ["intro1", "intro2"]:
         for tab in tabs:
-            driver.switch_to.window(tab.handle)
+            driver.switch(tab.handle)
             await_picture(driver, screen)
             space_bar(driver, tab.touch)
     for tab in tabs:
-        driver.switch_to.window(tab.handle)
+        driver.switch(tab.handle)
         await_picture(driver, "menu")
 
 
-# From the menu, takes the tab's student to the module as NAME, with lesson B.
+# From the menu, takes the tab's student to the module as NAME, with lesson B. A phone's
+# keyboard still composing the name's last word when the page's Enter is tapped: where the
+# browser lets the test compose, the word shows over the picture and goes out before the Enter.
 def choose_lesson(driver, tab, name):
-    driver.switch_to.window(tab.handle)
+    driver.switch(tab.handle)
     press(driver, "b")
     await_picture(driver, "name")
-    press(driver, name, Keys.ENTER)
+    if tab.touch and hasattr(driver, "driver"):
+        typed, composed = name.rsplit(" ", 1)
+        driver.driver.execute_cdp_cmd("Input.insertText", {"text": typed + " "})
+        driver.driver.execute_cdp_cmd("Input.imeSetComposition", {
+            "text": composed, "selectionStart": len(composed), "selectionEnd": len(composed)})
+        await_true(lambda: shown(driver, "#composing") and text_of(driver, "composing") == composed,
+                   "the word being composed is not over the picture")
+        driver.click("#keys button[data-code='Enter']", touch=True)
+        await_true(lambda: not shown(driver, "#composing"), "the composed word stays shown")
+    else:
+        press(driver, name.replace(" ", ""), Keys.ENTER)
+        name = name.replace(" ", "")
     # The module's first row names it; the record it shows next holds the time of day.
     await_picture(driver, "module", 8)
     today = datetime.date.today().strftime("%m-%d-%Y").encode()
@@ -145,59 +169,95 @@ def choose_lesson(driver, tab, name):
                "the record in the run's folder is %r, expected %r..." % (record(tab.folder), want))
 
 
-driver = chromium(".")
+# Installed before the page's script: the keys the page locks for itself.
+LOCK_LOG = """
+if (navigator.keyboard && navigator.keyboard.lock) {
+  const lock = navigator.keyboard.lock.bind(navigator.keyboard);
+  navigator.keyboard.lock = (keys) => { window.__locked = keys; return lock(keys); };
+}
+"""
+
+driver = browser(name, ".")
 try:
+    driver.before_load(LOCK_LOG)
     # Three tabs at once, each with a run of its own: two students take lesson B,
     # the second on a touch device; the third types the name's keys for lesson A,
     # whose module file is missing.
     first, second, third = Tab(driver), Tab(driver, touch=True), Tab(driver)
     walk_to_menu(driver, [first, second, third])
     choose_lesson(driver, first, "johnsmith")
-    choose_lesson(driver, second, "maryjones")
-    if record(first.folder).startswith(b'"MARYJONES"'):
+    choose_lesson(driver, second, "mary jones")
+    if record(first.folder).startswith(b'"MARY'):
         fail("the second tab wrote the first tab's record")
 
     # Keys with and without characters, accented letters among them, reach the
     # program as the headless script types them. A lesson whose module file is
     # missing ends the run with the sentence about that.
-    driver.switch_to.window(third.handle)
+    driver.switch(third.handle)
     press(driver, "a")
     await_picture(driver, "name")
+
+    # Control+M leaves the lesson field for the full-screen button, where keys are the page's
+    # own and reach no lesson: Enter takes the page to full screen, with the focus back on the
+    # lesson and, where the browser has it, the keyboard locked so that Esc is the lesson's.
+    # A click leaves full screen and keeps the focus on the lesson.
+    driver.keys("m", held=[Keys.CONTROL])
+    await_true(lambda: focused(driver) == "full", "Control+M left the focus on %r" % focused(driver))
+    press(driver, "x", Keys.ENTER)
+    await_true(lambda: driver.script("return Boolean(document.fullscreenElement)"),
+               "Enter on the full-screen button did not go to full screen")
+    await_true(lambda: focused(driver) == "typing", "full screen left the focus on %r" %
+               focused(driver))
+    if driver.script("return Boolean(navigator.keyboard && navigator.keyboard.lock)"):
+        await_true(lambda: driver.script("return window.__locked") == ["Escape"],
+                   "full screen did not lock Esc for the lesson")
+    driver.click("#full")
+    await_true(lambda: not driver.script("return document.fullscreenElement"),
+               "the full-screen button did not leave full screen")
+    if focused(driver) != "typing":
+        fail("the full-screen button took the focus to %r" % focused(driver))
+    driver.keys("m", held=[Keys.CONTROL])
+    driver.keys("m", held=[Keys.CONTROL])
+    await_true(lambda: focused(driver) == "typing", "Control+M did not come back to the lesson")
+
     press(driver, "Zoë", Keys.UP)
-    ActionChains(driver).key_down(Keys.CONTROL).send_keys("b").key_up(Keys.CONTROL).perform()
-    ActionChains(driver).key_down(Keys.ALT).send_keys("q").key_up(Keys.ALT).perform()
+    driver.keys("b", held=[Keys.CONTROL])
+    driver.keys("q", held=[Keys.ALT])
     press(driver, "Müllerx", Keys.BACKSPACE, Keys.LEFT, Keys.F1, "é")
     await_picture(driver, "typed")
     press(driver, Keys.ENTER)
-    sentence = driver.find_element(By.ID, "sentence")
-    await_true(lambda: "ORVANDE.KVX" in sentence.text and "missing" in sentence.text,
-               "the page shows %r for a missing module" % sentence.text)
+    await_true(lambda: "ORVANDE.KVX" in text_of(driver, "sentence") and
+               "missing" in text_of(driver, "sentence"),
+               "the page shows %r for a missing module" % text_of(driver, "sentence"))
 
     # Closing the second tab ends its host and program, and its folder goes.
-    driver.switch_to.window(second.handle)
+    driver.switch(second.handle)
     running = processes_in(second.folder)
     if len(running) < 2:
         fail("expected the host and the module in the run's folder, found %s" % running)
-    driver.close()
+    driver.close_tab()
     await_true(lambda: second.folder not in folders(), "the closed tab's run folder is still there")
     await_true(lambda: not processes_in(second.folder), "processes of the closed tab still run")
     if first.folder not in folders():
         fail("closing one tab ended the other's run")
 
     # The first tab's module ends at a key: the run ends with the plain sentence.
-    driver.switch_to.window(first.handle)
+    driver.switch(first.handle)
     press(driver, " ")
-    sentence = driver.find_element(By.ID, "sentence")
-    await_true(lambda: sentence.text == "The lesson has ended.",
-               "the page shows %r at the end" % sentence.text)
-    if not driver.find_element(By.ID, "again").is_displayed():
+    await_true(lambda: text_of(driver, "sentence") == "The lesson has ended.",
+               "the page shows %r at the end" % text_of(driver, "sentence"))
+    if not shown(driver, "#again"):
         fail("no Start again button")
+    # The on-screen keys go with the lesson.
+    driver.script("document.body.classList.add('touch')")
+    if shown(driver, "#keys button"):
+        fail("the on-screen keys are still shown once the lesson ended")
     await_true(lambda: first.folder not in folders(), "the ended run's folder is still there")
     # Start again gives a new run, in a folder of its own, that takes keys: the
     # space bar brings the first introduction page, whose top rows, above its
     # second paragraph, come before the page's first pause.
     before = folders()
-    driver.find_element(By.ID, "again").click()
+    driver.click("#again")
     await_picture(driver, "title")
     await_true(lambda: len(folders() - before) == 1, "Start again made no run folder")
     press(driver, " ")

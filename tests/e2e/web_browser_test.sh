@@ -8,7 +8,7 @@
 # headless script types them.
 source "$E2E_LIB"
 
-need_chromium
+[ "${browser:-chromium}" = firefox ] || need_chromium
 
 # The pictures the browser must show, from the headless console.
 mkdir headless && cd headless
@@ -37,6 +37,6 @@ make_lesson_folder TELSIR.KVX
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 start_web_server
 trap 'kill "$server_pid" 2>/dev/null || true; cat server.err >&2' ERR
-/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_browser.py" "$url" headless "$runs_folder" ||
+/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_browser.py" "${browser:-chromium}" "$url" headless "$runs_folder" ||
   fail "the browser test failed; server log: $(cat server.err)"
 stop_web_server

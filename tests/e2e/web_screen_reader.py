@@ -1,26 +1,27 @@
-"""Reads the lesson page as a screen reader does, in headless Chromium:
-web_screen_reader.py URL SNAPSHOTS, where SNAPSHOTS holds the headless console's
-.text snapshots of the same screens."""
+"""Reads the lesson page as a screen reader does, in a headless browser:
+web_screen_reader.py BROWSER URL SNAPSHOTS, where BROWSER is chromium or firefox and
+SNAPSHOTS holds the headless console's .text snapshots of the same screens. Chromium's
+accessibility tree is read where Chromium has it; Firefox's page text."""
 import os
 import sys
 import time
 
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-from chromium import chromium
+from chromium import browser
 
-url, snapshots = sys.argv[1:3]
+name, url, snapshots = sys.argv[1:4]
 
-# Installed before the page's script: every announcement the live region gains, as its lines.
+# Installed before the page's script: every announcement the live regions gain, as its lines.
 SAID_LOG = """
 window.__said = [];
 document.addEventListener("DOMContentLoaded", () => {
   new MutationObserver((changes) => {
     for (const change of changes)
       for (const node of change.addedNodes)
-        window.__said.push([...node.children].map((line) => line.textContent));
-  }).observe(document.getElementById("said"), {childList: true});
+        if (change.target.parentElement.id === "said")
+          window.__said.push(node.textContent.replace(/\\n$/, "").split("\\n"));
+  }).observe(document.getElementById("said"), {childList: true, subtree: true});
 });
 """
 
@@ -39,7 +40,10 @@ def snapshot_lines(name):
 
 def tree_lines(driver):
     """The text lines the accessibility tree holds under the screen's text, in order."""
-    nodes = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+    if not hasattr(driver, "driver"):
+        return driver.script("return [...document.getElementById('text').children]"
+                             ".map((line) => line.textContent.trimEnd()).filter(Boolean)")
+    nodes = driver.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
     by_id = {node["nodeId"]: node for node in nodes}
     region = [node for node in nodes
               if node.get("name", {}).get("value") == "Lesson screen text"]
@@ -71,7 +75,7 @@ def await_screen(driver, name):
 
 
 def said(driver):
-    return driver.execute_script("return window.__said")
+    return driver.script("return window.__said")
 
 
 def heard_once(got, old, new):
@@ -94,14 +98,24 @@ def heard_once(got, old, new):
 
 
 def press(driver, *keys):
-    ActionChains(driver).send_keys(*keys).perform()
+    driver.keys(*keys)
 
 
-driver = chromium(".")
+def await_said(driver, start, check, what):
+    """Waits until the announcements since `start` pass `check`."""
+    for _ in range(50):
+        got = said(driver)[start:]
+        if check(got):
+            return got
+        time.sleep(0.1)
+    fail("%s: the live region said %r" % (what, got))
+
+
+driver = browser(name, ".")
 try:
-    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": SAID_LOG})
+    driver.before_load(SAID_LOG)
     driver.get(url)
-    focused = driver.execute_script(
+    focused = driver.script(
         "return document.activeElement.getAttribute('aria-label')")
     if focused != "Lesson keyboard: type here":
         fail("the focus is on %r" % focused)
@@ -126,9 +140,31 @@ try:
                  (screen, "\n".join(got), "\n".join(snapshot_lines(screen))))
         previous = screen
 
+    # A name too short: the program asks again, and its prompt is said again.
+    start = len(said(driver))
+    press(driver, "jo")
+    await_said(driver, start, lambda got: "".join(sum(got, [])) == "jo", "typing a short name")
+    press(driver, Keys.ENTER)
+    await_screen(driver, "refused")
+    prompt = [line.strip() for line in snapshot_lines("refused") if line][-1]
+    await_said(driver, start, lambda got: got and got[-1] == [prompt],
+               "asking again for the name")
+
+    # A lost connection: once the run takes the page back, one line says so, and the screen
+    # is not read again.
+    start = len(said(driver))
+    driver.script("socket.close()")
+    await_said(driver, start, lambda got: got == [["The lesson is back."]],
+               "coming back after a lost connection")
+    await_screen(driver, "refused")
+    # The screen's whole text came again with the run; a moment more shows nothing follows it.
+    time.sleep(0.3)
+    if said(driver)[start:] != [["The lesson is back."]]:
+        fail("coming back said %r" % said(driver)[start:])
+
     # Keys typed with Insert held are the screen reader's: none reaches the program.
     start = len(said(driver))
-    ActionChains(driver).key_down(Keys.INSERT).send_keys("q").key_up(Keys.INSERT).perform()
+    driver.keys("q", held=[Keys.INSERT])
     press(driver, "johnsmith")
     await_screen(driver, "typed")
     press(driver, Keys.BACKSPACE)
@@ -144,14 +180,19 @@ try:
     if len(said(driver)) != start + len(typed):
         fail("the live region said %r with no change" % said(driver)[start + len(typed):])
 
+    # The live regions keep the latest announcement alone.
+    if driver.script("return document.querySelectorAll('#said > * > *').length") != 1:
+        fail("the live regions keep more than the latest announcement")
+
     press(driver, "h", Keys.ENTER)
-    alert = driver.find_element("id", "end")
     for _ in range(100):
-        if alert.is_displayed():
+        if driver.script("return document.getElementById('end').offsetParent !== null"):
             break
         time.sleep(0.1)
     await_screen(driver, "end")
-    if alert.get_attribute("role") != "alert" or "ORVANDE.KVX" not in alert.text:
-        fail("the end is %r as %r" % (alert.text, alert.get_attribute("role")))
+    role, text = driver.script("const end = document.getElementById('end');"
+                               "return [end.getAttribute('role'), end.innerText]")
+    if role != "alert" or "ORVANDE.KVX" not in text:
+        fail("the end is %r as %r" % (text, role))
 finally:
     driver.quit()

@@ -7,7 +7,7 @@
 # Insert held do not reach the program; the end sentence is an alert.
 source "$E2E_LIB"
 
-need_chromium
+[ "${browser:-chromium}" = firefox ] || need_chromium
 
 # The screens' text, from the headless console; lesson A's module is missing.
 mkdir headless && cd headless
@@ -22,6 +22,9 @@ snapshot menu.text
 type "a"
 wait input
 snapshot name.text
+type "jo\r"
+wait input
+snapshot refused.text
 type "johnsmith"
 wait input
 snapshot typed.text
@@ -39,6 +42,6 @@ make_lesson_folder
 trap 'kill "$server_pid" 2>/dev/null || true' EXIT
 start_web_server
 trap 'kill "$server_pid" 2>/dev/null || true; cat server.err >&2' ERR
-/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_screen_reader.py" "$url" headless ||
+/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_screen_reader.py" "${browser:-chromium}" "$url" headless ||
   fail "the screen reader test failed; server log: $(cat server.err)"
 stop_web_server
