@@ -3,7 +3,7 @@
 // what it tried, then what it got. It then says "probed" and waits for a key before it ends, so
 // that its run stays open while the test looks.
 //   escape                 leaves processes behind, in sessions of their own;
-//                          their numbers go to pids.txt
+//                          their numbers go to pids.txt; says its cgroup
 //   file, folder           writes one file, then many, past their limits
 //   memory                 allocates past the limit
 //   processes              starts processes past the limit
@@ -62,6 +62,9 @@ void Escape() {
     std::_Exit(0);
   }
   Say("escape", "started");
+  std::ifstream groups("/proc/self/cgroup");
+  for (std::string line; std::getline(groups, line);)
+    if (line.starts_with("0::")) Say("cgroup", line.substr(3));
 }
 
 // Writes `count` files of `each` bytes, named from `name`, until a write fails.

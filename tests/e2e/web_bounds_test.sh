@@ -9,7 +9,7 @@ source "$E2E_LIB"
 
 /usr/bin/python3 -c 'import websockets' 2>/dev/null || fail "python3-websockets is not installed"
 
-limits=(--shared lessons --run-processes 16 --run-memory 256 --run-file-size 1 --run-folder-size 4)
+limits=(--shared lessons --resume-minutes 0.01 --run-processes 16 --run-memory 256 --run-file-size 1 --run-folder-size 4)
 mkdir lessons
 cp "$RUN_BOUNDS_PROBE" lessons/probe
 web_program=lessons/probe
@@ -40,14 +40,15 @@ port=$(cat port.txt)
 
 # probe WHAT...: one run of the probe trying WHAT; prints its probe.txt, then
 # the run's end sentence, and the processes it left that still run after 10
-# seconds (pids.txt, where it wrote one).
+# seconds (pids.txt, where it wrote one). With `cut`, the connection is cut
+# instead of the key, so that the server ends the run.
 probe() {
   echo "$*" >lessons/probe-args.txt
-  /usr/bin/python3 - "$url" "$PWD" <<'EOF_PYTHON'
+  /usr/bin/python3 - "$url" "$PWD" ${cut:+cut} <<'EOF_PYTHON'
 import asyncio, os, re, sys, websockets
 sys.path.insert(0, os.path.dirname(os.environ["E2E_LIB"]))
 from web_client import END, await_true, greet, key, run_client, WebClientError
-url, here = sys.argv[1:3]
+url, here, cut = sys.argv[1], sys.argv[2], len(sys.argv) > 3
 log = os.path.join(here, "server.err")
 
 def folders():
@@ -77,9 +78,16 @@ async def main():
             if not all(os.path.exists("/proc/" + pid) for pid in pids):
                 raise WebClientError("the escaped processes did not start")
         print(read(os.path.join(folder, "probe.txt")), end="")
+        if cut:
+            ended.cancel()
+            await run.close()
+            return await left(pids)
         if not ended.done():
             await run.send(key(1, b"x"))
         print("end:", await asyncio.wait_for(ended, 10))
+    await left(pids)
+
+async def left(pids):
     alive = lambda: [pid for pid in pids if os.path.exists("/proc/" + pid)]
     try:
         await await_true(lambda: not alive(), "", 10)
@@ -109,6 +117,7 @@ expect_probe() {
 start_web_server "${limits[@]}"
 grep "lesson programs:" server.err
 expect_probe escape "left: 0"
+cut=1 expect_probe escape "left: 0"
 expect_probe file "^file: 1 MiB, then refused \(File too large\)"
 expect_probe folder "end: .+"
 grep -q "the run's folder is over its limit of 4 MiB" server.err || fail "no word of the folder's limit"
@@ -150,7 +159,7 @@ web_wrapper="./into_group $web_wrapper"
 start_web_server "${limits[@]}"
 grep "lesson programs:" server.err
 grep -q "in a cgroup of its own" server.err || fail "the server took no cgroup: $(cat server.err)"
-expect_probe escape "left: 0"
+expect_probe escape "cgroup: ${group#"$mount"}/run-[0-9]+ .*left: 0"
 if grep -q "processes 16 (cgroup)" server.err; then
   expect_probe processes "^processes: ([0-9]|1[0-6]), then refused"
 fi
