@@ -29,6 +29,9 @@ constexpr std::uint64_t kMiB = 1ULL << 20;
 // empty files meets the limit too.
 constexpr std::uintmax_t kEntrySize = 4096;
 constexpr auto kFolderCheck = 100ms;
+// Far more descriptors than a lesson program opens, and few enough that files
+// kept open without a name, such as memfds, stay bounded by the file limit.
+constexpr rlim_t kDescriptors = 256;
 constexpr auto kEndingTime = 5s;
 
 bool Write(const fs::path& file, const std::string& text) {
@@ -142,6 +145,7 @@ bool RunContainment::TakeProgram() const {
   // A write past the file limit fails with its error, rather than ending the program.
   ::signal(SIGXFSZ, SIG_IGN);
   if (limits_.fileMiB > 0) Limit(RLIMIT_FSIZE, limits_.fileMiB * kMiB);
+  Limit(RLIMIT_NOFILE, kDescriptors);
   if (limits_.memoryMiB > 0 && !groupLimitsMemory_ && kAddressSpaceLimited)
     Limit(RLIMIT_AS, limits_.memoryMiB * kMiB);
   // Counted over all the user's processes: the runs' share of it is rough.

@@ -145,14 +145,14 @@ std::string ConfinementSummary(const RunConfinement& confinement) {
   if (limits.processes == 0 || confinement.groupsLimitProcesses)
     text += limit(static_cast<std::uint64_t>(limits.processes), " (cgroup)");
   else if (::getuid() == 0)
-    text += "not limited (the rlimit does not hold for root)";
+    text += std::to_string(limits.processes) + " (not kept for root: the rlimit does not hold)";
   else
     text += std::to_string(limits.processes) + " (rlimit of the user)";
   text += ", memory ";
   if (limits.memoryMiB == 0 || confinement.groupsLimitMemory)
     text += limit(limits.memoryMiB, " MiB (cgroup)");
   else if (!kAddressSpaceLimited)
-    text += "not limited (a sanitizer build)";
+    text += std::to_string(limits.memoryMiB) + " MiB (not kept in a sanitizer build)";
   else
     text += std::to_string(limits.memoryMiB) + " MiB (address space)";
   text += ", each file " + limit(limits.fileMiB, " MiB") + ", the run folder " +

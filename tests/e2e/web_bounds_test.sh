@@ -121,12 +121,12 @@ cut=1 expect_probe escape "left: 0"
 expect_probe file "^file: 1 MiB, then refused \(File too large\)"
 expect_probe folder "end: .+"
 grep -q "the run's folder is over its limit of 4 MiB" server.err || fail "no word of the folder's limit"
-if grep -q "memory not limited" server.err; then
+if grep -q "MiB (not kept in a sanitizer build)" server.err; then
   echo "SKIP: memory: not limited in this build, as the log says"
 else
   expect_probe memory "^memory: ([0-9]|[0-9][0-9]|1[0-9][0-9]|2[0-5][0-9]) MiB, then refused|end: "
 fi
-if grep -q "processes not limited" server.err; then
+if grep -q "(not kept for root" server.err; then
   echo "SKIP: processes: the server runs as root, as the log says"
 else
   # The user's other processes come and go: the limit on them all is rough.
