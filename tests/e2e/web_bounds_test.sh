@@ -2,7 +2,8 @@
 # sessions of their own, writes past its file and folder limits, allocates
 # past its memory limit, starts processes past its limit or tries the
 # network meets each bound, and when its run ends nothing it started is
-# left. The server runs as an unprivileged user where the test is root, so
+# left, whether the program ends, the server ends the run or the server is
+# killed. The server runs as an unprivileged user where the test is root, so
 # that the user's process limit holds; where the test may make a cgroup, a
 # second server runs in one, as a service with Delegate= does.
 source "$E2E_LIB"
@@ -41,14 +42,15 @@ port=$(cat port.txt)
 # probe WHAT...: one run of the probe trying WHAT; prints its probe.txt, then
 # the run's end sentence, and the processes it left that still run after 10
 # seconds (pids.txt, where it wrote one). With `cut`, the connection is cut
-# instead of the key, so that the server ends the run.
+# instead of the key, so that the server ends the run; with `kill_server`,
+# the server is killed, so that the run ends with it.
 probe() {
   echo "$*" >lessons/probe-args.txt
-  /usr/bin/python3 - "$url" "$PWD" ${cut:+cut} <<'EOF_PYTHON'
+  /usr/bin/python3 - "$url" "$PWD" "${cut:+cut}${kill_server:+$server_pid}" <<'EOF_PYTHON'
 import asyncio, os, re, sys, websockets
 sys.path.insert(0, os.path.dirname(os.environ["E2E_LIB"]))
 from web_client import END, await_true, greet, key, run_client, WebClientError
-url, here, cut = sys.argv[1], sys.argv[2], len(sys.argv) > 3
+url, here, how = sys.argv[1:4]
 log = os.path.join(here, "server.err")
 
 def folders():
@@ -78,9 +80,12 @@ async def main():
             if not all(os.path.exists("/proc/" + pid) for pid in pids):
                 raise WebClientError("the escaped processes did not start")
         print(read(os.path.join(folder, "probe.txt")), end="")
-        if cut:
+        if how:
             ended.cancel()
-            await run.close()
+            if how == "cut":
+                await run.close()
+            else:
+                os.kill(int(how), 9)
             return await left(pids)
         if not ended.done():
             await run.send(key(1, b"x"))
@@ -124,7 +129,7 @@ grep -q "the run's folder is over its limit of 4 MiB" server.err || fail "no wor
 if grep -q "MiB (not kept in a sanitizer build)" server.err; then
   echo "SKIP: memory: not limited in this build, as the log says"
 else
-  expect_probe memory "^memory: ([0-9]|[0-9][0-9]|1[0-9][0-9]|2[0-5][0-9]) MiB, then refused|end: "
+  expect_probe memory "^memory: ([0-9]|[0-9][0-9]|1[0-9][0-9]|2[0-5][0-9]) MiB, then refused"
 fi
 if grep -q "(not kept for root" server.err; then
   echo "SKIP: processes: the server runs as root, as the log says"
@@ -138,6 +143,10 @@ else
   echo "SKIP: network: this kernel filters no system calls, as the log says"
 fi
 stop_web_server
+
+start_web_server "${limits[@]}"
+kill_server=1 expect_probe escape "left: 0"
+wait "$server_pid" || true
 
 start_web_server "${limits[@]}" --run-network internet
 expect_probe network "tcp connect: allowed.*unix connect: refused"
