@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -53,13 +54,11 @@ std::vector<pid_t> Children() {
 }
 
 // Every child, and the group each leads, with what it started in it.
-bool KillChildren() {
-  std::vector<pid_t> children = Children();
-  for (pid_t child : children) {
+void KillChildren() {
+  for (pid_t child : Children()) {
     ::kill(-child, SIGKILL);
     ::kill(child, SIGKILL);
   }
-  return !children.empty();
 }
 
 void KillGroup(const fs::path& group) {
@@ -180,12 +179,14 @@ void RunContainment::EndAll() {
     group_.clear();
   }
   // What left its parent came to the host, which ends it and reaps it, and
-  // then what that one started, until none is left.
+  // then what that one started, until the host has no child left.
   while (std::chrono::steady_clock::now() < deadline) {
-    bool killed = KillChildren();
-    while (console_link::RetryOnInterrupt([] { return ::waitpid(-1, nullptr, WNOHANG); }) > 0) {
-    }
-    if (!killed) break;
+    KillChildren();
+    pid_t reaped = 0;
+    do {
+      reaped = console_link::RetryOnInterrupt([] { return ::waitpid(-1, nullptr, WNOHANG); });
+    } while (reaped > 0);
+    if (reaped < 0 && errno == ECHILD) break;
     std::this_thread::sleep_for(1ms);
   }
 }
