@@ -26,6 +26,7 @@
 #include "console/web/address.h"
 #include "console/web/qr_cells.h"
 #include "console/web/run_confinement.h"
+#include "console/web/run_groups.h"
 #include "console/web/server.h"
 #include "console/web/server_folder.h"
 #include "console/web/url.h"
@@ -162,6 +163,14 @@ int RunWeb(const console::Options& options) {
   if (program.find('/') != std::string::npos) command.front() = (here / program).string();
   auto confinement =
       console::web::ConfinementFor(console::web::LandlockVersion(), lessons, command.front());
+  confinement.limits = options.server.confinement.limits;
+  confinement.network = options.server.confinement.network;
+  confinement.socketFilter = console::web::SocketFilterAvailable();
+  if (auto groups = console::web::TakeRunGroups()) {
+    confinement.groups = groups->folder;
+    confinement.groupsLimitProcesses = groups->processes;
+    confinement.groupsLimitMemory = groups->memory;
+  }
   // The limits stand as the options set them; the rest is found here.
   console::web::ServerOptions server = options.server;
   server.address = *options.web;

@@ -22,6 +22,8 @@ constexpr double kLongestMinutes = 365 * 24 * 60;
 constexpr const char* kAYear = " (a year)";
 // Four decimals of a minute, 6 ms, the finest limit the options take.
 constexpr double kShortestMinutes = 0.0001;
+// A million MiB, a terabyte, is past any machine a class server runs on.
+constexpr long long kLargestRunLimit = 1000000;
 constexpr std::uint32_t kLastTick = console_link::kTicksPerDay - 1;
 
 constexpr const char* kForms = "auto, text, sextants, halfblocks, sixel, kitty";
@@ -85,6 +87,36 @@ Setter Minutes(std::chrono::milliseconds web::ServerOptions::*field) {
     options.server.*field = std::chrono::milliseconds(std::llround(count * 60000));
     return std::nullopt;
   };
+}
+
+// A limit of each web run: a whole number, 0 for none.
+template <class Number>
+Setter RunLimit(Number web::RunLimits::*field, const char* unit) {
+  return [field, unit](Options& options, const std::string& value) -> std::optional<std::string> {
+    long long count = 0;
+    if (!ParseNumber(value, count) || count < 0 || count > kLargestRunLimit)
+      return std::string("a whole number of ") + unit + " up to " +
+             std::to_string(kLargestRunLimit) + ", 0 for no limit";
+    options.server.confinement.limits.*field = static_cast<Number>(count);
+    return std::nullopt;
+  };
+}
+
+template <class Number>
+Shown RunLimitShown(Number web::RunLimits::*field) {
+  return [field](const Options& defaults) -> std::optional<std::string> {
+    return std::to_string(defaults.server.confinement.limits.*field);
+  };
+}
+
+std::optional<std::string> SetRunNetwork(Options& options, const std::string& value) {
+  if (value == "none")
+    options.server.confinement.network = web::RunNetwork::None;
+  else if (value == "internet")
+    options.server.confinement.network = web::RunNetwork::Internet;
+  else
+    return "none or internet";
+  return std::nullopt;
 }
 
 Shown MinutesShown(std::chrono::milliseconds web::ServerOptions::*field) {
@@ -192,6 +224,17 @@ std::vector<OptionSpec> MakeTable() {
        Minutes(&ServerOptions::idleLimit), MinutesShown(&ServerOptions::idleLimit)},
       {"--resume-minutes", "N", G::Web, "keep a web run whose connection was lost N minutes",
        Minutes(&ServerOptions::resumeLimit), MinutesShown(&ServerOptions::resumeLimit)},
+      {"--run-processes", "N", G::Web, "the most processes of each web run",
+       RunLimit(&web::RunLimits::processes, "processes"),
+       RunLimitShown(&web::RunLimits::processes)},
+      {"--run-memory", "MIB", G::Web, "the most memory of each web run, in MiB",
+       RunLimit(&web::RunLimits::memoryMiB, "MiB"), RunLimitShown(&web::RunLimits::memoryMiB)},
+      {"--run-file-size", "MIB", G::Web, "the largest file a web run writes, in MiB",
+       RunLimit(&web::RunLimits::fileMiB, "MiB"), RunLimitShown(&web::RunLimits::fileMiB)},
+      {"--run-folder-size", "MIB", G::Web, "the most a web run's folder holds, in MiB",
+       RunLimit(&web::RunLimits::folderMiB, "MiB"), RunLimitShown(&web::RunLimits::folderMiB)},
+      {"--run-network", "WHAT", G::Web, "none, or internet for lessons that need it", SetRunNetwork,
+       Fixed("none")},
       {"--web-config", "", G::WebMode, "serve as lessons.conf says", Flag(&Options::webConfig),
        Fixed(std::string("address ") + kConfiguredAddress)},
       {"--web-url", "", G::WebMode, "print the URL and QR code of the server that runs on --web",
@@ -239,7 +282,9 @@ std::string Usage() {
       "               [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n"
       "       console --web [ADDRESS:]PORT [--token-file FILE | --token TOKEN]\n"
       "               [--shared FOLDER] [--max-runs N] [--idle-minutes N]\n"
-      "               [--resume-minutes N] PROGRAM [ARGUMENTS...]\n"
+      "               [--resume-minutes N] [--run-processes N] [--run-memory MIB]\n"
+      "               [--run-file-size MIB] [--run-folder-size MIB]\n"
+      "               [--run-network WHAT] PROGRAM [ARGUMENTS...]\n"
       "       console --web-config [web options...] PROGRAM [ARGUMENTS...]\n"
       "       console --web-url [--web [ADDRESS:]PORT] [--token-file FILE]\n"
       "Runs PROGRAM on the lessons' 320 x 200 four-colour screen.\n"

@@ -32,7 +32,9 @@ struct ConfigError {
 };
 
 // The keys a file may set: "shared", and the web server's "web",
-// "max-runs", "idle-minutes" and "resume-minutes".
+// "max-runs", "idle-minutes" and "resume-minutes", with the limits and the
+// network of its runs, "run-processes", "run-memory", "run-file-size",
+// "run-folder-size" and "run-network".
 bool IsConfigKey(std::string_view key);
 
 // The settings of a file of such lines, blank lines and comments starting

@@ -74,6 +74,8 @@ TEST(ConsoleConfiguration, ABadLineIsOneLineNamingTheFileAndLine) {
       {"# x\nweb = localhost:80\n", "line 2: web needs [ADDRESS:]PORT"},
       {"\n\nidle-minutes = soon\n", "line 3: idle-minutes needs a number of minutes"},
       {"resume-minutes = 0\n", "line 1: resume-minutes needs a number of minutes from 0.0001"},
+      {"run-memory = lots\n", "line 1: run-memory needs a whole number of MiB up to 1000000"},
+      {"run-network = all\n", "line 1: run-network needs none or internet"},
       {"shared = lessons\n", "line 1: the shared folder must be an absolute path"},
       {"port = 8080\n", "line 1: unknown setting 'port'"},
       {"web 8080\n", "line 1: expected 'KEY = VALUE'"},

@@ -41,6 +41,16 @@ TEST(ConsoleOptions, WebServer) {
   EXPECT_FALSE(defaults.server.token);
   EXPECT_EQ(defaults.server.maxRuns, 64);
   EXPECT_EQ(defaults.server.idleLimit, std::chrono::minutes(30));
+  EXPECT_EQ(defaults.server.confinement.network, web::RunNetwork::None);
+  auto bounded = *ParseOptions({"--web", "8080", "--run-processes", "0", "--run-memory", "300",
+                                "--run-file-size", "2", "--run-folder-size", "9", "--run-network",
+                                "internet", "prog"});
+  const web::RunLimits& limits = bounded.server.confinement.limits;
+  EXPECT_EQ(limits.processes, 0);
+  EXPECT_EQ(limits.memoryMiB, 300u);
+  EXPECT_EQ(limits.fileMiB, 2u);
+  EXPECT_EQ(limits.folderMiB, 9u);
+  EXPECT_EQ(bounded.server.confinement.network, web::RunNetwork::Internet);
   EXPECT_EQ((*ParseOptions({"--web", "8080", "--idle-minutes", "525600", "prog"})).server.idleLimit,
             std::chrono::minutes(525600));
   auto url = (*ParseOptions(
@@ -103,6 +113,12 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--web", "8080", "--idle-minutes", "1e1", "prog"},
       {"--web", "8080", "--idle-minutes", "inf", "prog"},
       {"--web", "8080", "--resume-minutes", "0", "prog"},
+      {"--web", "8080", "--run-memory", "-1", "prog"},
+      {"--web", "8080", "--run-processes", "1000001", "prog"},
+      {"--web", "8080", "--run-file-size", "1.5", "prog"},
+      {"--web", "8080", "--run-folder-size", "", "prog"},
+      {"--web", "8080", "--run-network", "tcp", "prog"},
+      {"--run-network", "internet", "prog"},
       {"--web", "8080", "--resume-minutes", "0.00001", "prog"},
       {"--web", "8080", "--resume-minutes", "525601", "prog"},
       {"--resume-minutes", "5", "prog"},

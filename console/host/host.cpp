@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,7 +49,8 @@ Moment SentAt(const console_link::RequestMessage& request) {
 
 Host::~Host() {
   if (video_ != nullptr) ::munmap(video_, sizeof(console_link::VideoMemory));
-  for (int* fd : {&link_.host.video, &link_.host.keys, &link_.host.control, &link_.keysReadByHost})
+  for (int* fd : {&link_.host.video, &link_.host.keys, &link_.host.control, &link_.keysReadByHost,
+                  &programExit_})
     CloseIfOpen(*fd);
 }
 
@@ -76,7 +78,10 @@ console_link::Result<Forked, std::string> Host::Start() {
   auto forked = ForkProgram(link_, held_);
   if (!forked)
     return std::string("cannot start the program: ") + std::strerror(forked.error().number);
-  if (!forked->inProgram) program_ = forked->program;
+  if (!forked->inProgram) {
+    program_ = forked->program;
+    programExit_ = static_cast<int>(::syscall(SYS_pidfd_open, program_, 0));
+  }
   return *forked;
 }
 
@@ -105,7 +110,7 @@ int Host::Loop() {
     Input input;
     input.room = keys_->Room();
     auto [output, errors] = held_.ReadEnds();
-    std::array<int, 4> watch = {link_.host.control, SignalWakeFd(), output, errors};
+    std::array<int, 5> watch = {link_.host.control, SignalWakeFd(), output, errors, programExit_};
     backend_.Wait(watch, NextWake(), input);
     held_.Take();
     if (input.suspend || TakeStopRequest()) StopForAWhile();
@@ -149,6 +154,10 @@ int Host::Loop() {
     } else {
       HandleRequests();
     }
+    if (!ended_ && ProgramExited()) {
+      if (!unansweredStop_) HandleRequests();
+      ProgramGone();
+    }
     ShowIfChanged();
     if (unansweredStop_ && video_->changes.load(std::memory_order_acquire) == shownChanges_)
       backend_.ProgramWaits();
@@ -158,6 +167,12 @@ int Host::Loop() {
 
 bool Host::ControlReadable() const {
   pollfd fd{link_.host.control, POLLIN, 0};
+  return ::poll(&fd, 1, 0) > 0;
+}
+
+bool Host::ProgramExited() const {
+  if (program_ <= 0 || programExit_ < 0) return false;
+  pollfd fd{programExit_, POLLIN, 0};
   return ::poll(&fd, 1, 0) > 0;
 }
 

@@ -70,6 +70,7 @@ class Host : private StoppedProgram {
   void ShowIfChanged();
   Moment NextWake() const;
   bool ControlReadable() const;
+  bool ProgramExited() const;
   void KeepFailureInView();
   int Finish();
 
@@ -87,6 +88,8 @@ class Host : private StoppedProgram {
   console_link::VideoMemory* video_ = nullptr;
   std::optional<KeyQueue> keys_;
   pid_t program_ = -1;
+  // Readable once the program has exited, though what it started may hold its link open.
+  int programExit_ = -1;
   HeldOutput held_;
   std::optional<UnansweredStop> unansweredStop_;
   bool ended_ = false;

@@ -17,6 +17,7 @@
 #include "console/host/exit_status.h"
 #include "console/host/host.h"
 #include "console/web/host_backend.h"
+#include "console/web/host_containment.h"
 
 namespace console::web {
 namespace {
@@ -45,12 +46,15 @@ constexpr int kChannelInRun = 3;
   if (::chdir(folder.c_str()) != 0) std::_Exit(1);
   int status = 1;
   {
+    RunContainment containment(confinement, folder);
     auto backend = MakeWebBackend(kChannelInRun);
     console::host::RealClock clock;
     console::host::RealtimeDirector director;
     // The host stays free to talk to the server; only the program is kept apart.
-    auto keepApart = [&confinement, &folder] {
-      auto confined = Confine(confinement, folder);
+    auto keepApart = [&confinement, &folder, &containment] {
+      auto confined = containment.TakeProgram()
+                          ? Confine(confinement, folder)
+                          : console_link::Refusal{"cannot move it into its cgroup"};
       if (confined) return;
       std::fprintf(stderr, "console: cannot keep the run apart: %s\n",
                    confined.error().Text().c_str());
@@ -61,6 +65,7 @@ constexpr int kChannelInRun = 3;
     for (const std::string& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     status = host.RunProgram(argv.data());
+    containment.EndAll();
   }
   std::fflush(nullptr);
   // The server's own objects, copied into this process, are not ours to tear down.

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <linux/landlock.h>
+#include <seccomp.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@ constexpr std::uint64_t kTruncate = 1ULL << 14;             // from version 3
 constexpr std::uint64_t kDeviceControl = 1ULL << 15;        // from version 5
 constexpr std::uint64_t kScopeAbstractSockets = 1ULL << 0;  // from version 6
 constexpr std::uint64_t kScopeSignals = 1ULL << 1;          // from version 6
+constexpr std::uint64_t kTcpBindAndConnect = 0b11;          // from version 4
 constexpr int kFirstWithNetwork = 4;
 constexpr int kFirstWithScopes = 6;
 
@@ -85,7 +88,77 @@ Done Allow(int ruleset, const std::string& path, std::uint64_t rights, std::uint
   return allowed;
 }
 
+// No new socket, of any family, or with the network only those of the
+// internet; io_uring, which makes sockets of its own, not at all. The
+// program's link, inherited or made by socketpair, goes on working.
+Done FilterSockets(RunNetwork network) {
+  scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+  if (filter == nullptr) return console_link::Refusal{"cannot make a system call filter"};
+  const std::uint32_t refuse = SCMP_ACT_ERRNO(EACCES);
+  int added = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(io_uring_setup), 0);
+  if (network == RunNetwork::None) {
+    if (added == 0) added = ::seccomp_rule_add(filter, refuse, SCMP_SYS(socket), 0);
+  } else {
+    for (int family = 0; family < AF_MAX && added == 0; ++family)
+      if (family != AF_INET && family != AF_INET6)
+        added = ::seccomp_rule_add(filter, refuse, SCMP_SYS(socket), 1,
+                                   SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(family)));
+    if (added == 0)
+      added = ::seccomp_rule_add(filter, refuse, SCMP_SYS(socket), 1,
+                                 SCMP_A0(SCMP_CMP_GE, static_cast<scmp_datum_t>(AF_MAX)));
+  }
+  if (added == 0) added = ::seccomp_load(filter);
+  ::seccomp_release(filter);
+  if (added != 0)
+    return console_link::Refusal{std::string("cannot filter the run's sockets: ") +
+                                 std::strerror(-added)};
+  return {};
+}
+
 }  // namespace
+
+bool SocketFilterAvailable() {
+  return ::prctl(PR_GET_SECCOMP) >= 0;
+}
+
+std::string ConfinementSummary(const RunConfinement& confinement) {
+  std::string text = "lesson programs: ";
+  const bool internet = confinement.network == RunNetwork::Internet;
+  if (confinement.version == 0)
+    text += "this kernel has no Landlock: runs are not kept apart by the kernel";
+  else
+    text += "Landlock " + std::to_string(confinement.version) + " keeps each run to its folder";
+  if (confinement.version >= kFirstWithNetwork && !internet) text += " and refuses TCP";
+  if (internet)
+    text += "; the lesson folder's programs may use the internet";
+  else
+    text += confinement.socketFilter ? "; no new sockets"
+                                     : "; this kernel filters no system calls: sockets are open";
+  text += confinement.groups.empty()
+              ? "; each run ends with all it started, by its host"
+              : "; each run ends with all it started, in a cgroup of its own";
+  const RunLimits& limits = confinement.limits;
+  auto limit = [](std::uint64_t value, const char* unit) {
+    return value == 0 ? std::string("no limit") : std::to_string(value) + unit;
+  };
+  text += "; processes ";
+  if (limits.processes == 0 || confinement.groupsLimitProcesses)
+    text += limit(static_cast<std::uint64_t>(limits.processes), " (cgroup)");
+  else if (::getuid() == 0)
+    text += std::to_string(limits.processes) + " (not kept for root: the rlimit does not hold)";
+  else
+    text += std::to_string(limits.processes) + " (rlimit of the user)";
+  text += ", memory ";
+  if (limits.memoryMiB == 0 || confinement.groupsLimitMemory)
+    text += limit(limits.memoryMiB, " MiB (cgroup)");
+  else if (!kAddressSpaceLimited)
+    text += std::to_string(limits.memoryMiB) + " MiB (not kept in a sanitizer build)";
+  else
+    text += std::to_string(limits.memoryMiB) + " MiB (address space)";
+  text += ", each file " + limit(limits.fileMiB, " MiB") + ", the run folder " +
+          limit(limits.folderMiB, " MiB");
+  return text;
+}
 
 int LandlockVersion() {
   long version =
@@ -94,7 +167,8 @@ int LandlockVersion() {
 }
 
 RunConfinement ConfinementFor(int version, const fs::path& lessons, const fs::path& program) {
-  RunConfinement confinement{.version = version, .readable = {}};
+  RunConfinement confinement;
+  confinement.version = version;
   for (const char* folder : kSystemFolders) confinement.readable.emplace_back(folder);
   std::error_code error;
   confinement.readable.push_back(fs::weakly_canonical(lessons, error));
@@ -115,9 +189,15 @@ RunConfinement ConfinementFor(int version, const fs::path& lessons, const fs::pa
 }
 
 Done Confine(const RunConfinement& confinement, const fs::path& runFolder) {
+  if (confinement.socketFilter && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+    return Failure("cannot give up new privileges", {});
+  if (confinement.socketFilter)
+    if (Done filtered = FilterSockets(confinement.network); !filtered) return filtered;
   if (confinement.version == 0) return {};
   RulesetAttributes attributes;
   attributes.handledFiles = HandledFileRights(confinement.version);
+  if (confinement.version >= kFirstWithNetwork && confinement.network == RunNetwork::None)
+    attributes.handledNetwork = kTcpBindAndConnect;
   if (confinement.version >= kFirstWithScopes)
     attributes.scoped = kScopeAbstractSockets | kScopeSignals;
   int ruleset = static_cast<int>(

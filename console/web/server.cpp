@@ -87,9 +87,7 @@ class Server {
                  options.lessons.c_str(), options.maxRuns,
                  std::chrono::duration<double, std::ratio<60>>(options.idleLimit).count(),
                  std::chrono::duration<double, std::ratio<60>>(options.resumeLimit).count());
-    if (options.confinement.version == 0)
-      std::fprintf(stderr,
-                   "console: this kernel has no Landlock: runs are not kept apart by the kernel\n");
+    std::fprintf(stderr, "console: %s\n", ConfinementSummary(options.confinement).c_str());
     if (options.tokenFile && ::isatty(STDOUT_FILENO) == 0)
       std::printf("Open %s with the token in %s in a web browser.\n",
                   UrlOf(options.address, listener_.Port(), std::string(kHiddenToken)).c_str(),

@@ -26,7 +26,9 @@ struct ServerOptions {
   std::vector<std::string> program;  // the program file and its arguments
   std::filesystem::path lessons;     // the lesson folder each run's folder is made from
   std::filesystem::path runsParent;  // where the run folders are made
-  RunConfinement confinement;        // what each run's program may reach
+  // What each run's program may reach and take; the limits and the network
+  // stand as the options set them, the rest is found at start.
+  RunConfinement confinement;
 };
 
 }  // namespace console::web

@@ -36,6 +36,9 @@ shared = $PWD/shared
 max-runs = 3
 idle-minutes = 7
 resume-minutes = 0.5
+run-memory = 512
+run-folder-size = 32
+run-network = internet
 EOF_CONF
 printf '%s\n' 0123456789abcdef-credential >credentials/token
 # The socket systemd would listen on for the server's word: each message goes
@@ -74,6 +77,8 @@ base=${url%%\?*}
 [ "$base" = "http://127.0.0.1:$port/" ] || fail "the server is not on the configured port: $url"
 grep -q "serving $PWD/shared to at most 3 runs at once; a run ends after 7 idle minutes, or 0.5 minutes after" server.err ||
   fail "the server does not take the configured lesson folder and limits: $(cat server.err)"
+grep "lesson programs:" server.err | grep -q "may use the internet.*memory 512 MiB.*the run folder 32 MiB" ||
+  fail "the server does not take the configured limits of its runs: $(cat server.err)"
 grep -q "token=TOKEN with the token in $PWD/credentials/token" server.out ||
   fail "the log does not hide the token: $(cat server.out)"
 ! grep -q 0123456789abcdef-credential server.out server.err || fail "the token is in the log"

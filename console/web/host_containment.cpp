@@ -1,0 +1,194 @@
+#include "console/web/host_containment.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "console_link/retry.h"
+
+namespace console::web {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::uint64_t kMiB = 1ULL << 20;
+// Each entry of the folder counts as at least a block, so that a flood of
+// empty files meets the limit too.
+constexpr std::uintmax_t kEntrySize = 4096;
+constexpr auto kFolderCheck = 100ms;
+// Far more descriptors than a lesson program opens, and few enough that files
+// kept open without a name, such as memfds, stay bounded by the file limit.
+constexpr rlim_t kDescriptors = 256;
+constexpr auto kEndingTime = 5s;
+
+bool Write(const fs::path& file, const std::string& text) {
+  std::ofstream out(file);
+  out << text;
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+// The host's children, each of its threads' own.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task", error)) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t child = 0; list >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+// Every child, and the group each leads, with what it started in it.
+void KillChildren() {
+  for (pid_t child : Children()) {
+    ::kill(-child, SIGKILL);
+    ::kill(child, SIGKILL);
+  }
+}
+
+void KillGroup(const fs::path& group) {
+  if (Write(group / "cgroup.kill", "1")) return;
+  std::ifstream members(group / "cgroup.procs");
+  for (pid_t member = 0; members >> member;) ::kill(member, SIGKILL);
+}
+
+bool GroupEmpty(const fs::path& group) {
+  std::ifstream events(group / "cgroup.events");
+  for (std::string key, value; events >> key >> value;)
+    if (key == "populated") return value == "0";
+  return true;
+}
+
+// The processes of this user, each thread one, as RLIMIT_NPROC counts them.
+rlim_t ProcessesOfUser() {
+  rlim_t count = 0;
+  const uid_t user = ::getuid();
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+    struct stat status {};
+    if (::stat(entry.path().c_str(), &status) != 0 || status.st_uid != user) continue;
+    std::error_code taskError;
+    for (auto task = fs::directory_iterator(entry.path() / "task", taskError);
+         !taskError && task != fs::directory_iterator(); task.increment(taskError))
+      ++count;
+  }
+  return count;
+}
+
+void Limit(int resource, rlim_t value) {
+  rlimit limit{.rlim_cur = value, .rlim_max = value};
+  ::setrlimit(resource, &limit);
+}
+
+// What the folder takes: its files' blocks, each entry at least one.
+std::uintmax_t FolderSize(const fs::path& folder) {
+  std::uintmax_t size = 0;
+  std::error_code error;
+  for (auto entry = fs::recursive_directory_iterator(folder, error);
+       !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+    struct stat status {};
+    if (::lstat(entry->path().c_str(), &status) != 0) continue;
+    size +=
+        std::max<std::uintmax_t>(static_cast<std::uintmax_t>(status.st_blocks) * 512, kEntrySize);
+  }
+  return size;
+}
+
+}  // namespace
+
+RunContainment::RunContainment(const RunConfinement& confinement, fs::path folder)
+    : limits_(confinement.limits), folder_(std::move(folder)) {
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  if (!confinement.groups.empty()) {
+    fs::path group = confinement.groups / ("run-" + std::to_string(::getpid()));
+    std::error_code error;
+    // One left by a host of the same number that died: its processes go.
+    if (!fs::create_directory(group, error) && !error) KillGroup(group);
+    if (!error) {
+      group_ = group;
+      groupLimitsProcesses_ = confinement.groupsLimitProcesses && limits_.processes > 0 &&
+                              Write(group / "pids.max", std::to_string(limits_.processes));
+      groupLimitsMemory_ = confinement.groupsLimitMemory && limits_.memoryMiB > 0 &&
+                           Write(group / "memory.max", std::to_string(limits_.memoryMiB * kMiB));
+      if (groupLimitsMemory_) {
+        Write(group / "memory.swap.max", "0");
+        Write(group / "memory.oom.group", "1");
+      }
+    }
+  }
+  if (limits_.folderMiB > 0)
+    watch_ = std::jthread([this](std::stop_token stop) { WatchFolder(std::move(stop)); });
+}
+
+RunContainment::~RunContainment() {
+  EndAll();
+}
+
+bool RunContainment::TakeProgram() const {
+  if (!group_.empty() && !Write(group_ / "cgroup.procs", "0")) return false;
+  // A write past the file limit fails with its error, rather than ending the program.
+  ::signal(SIGXFSZ, SIG_IGN);
+  if (limits_.fileMiB > 0) Limit(RLIMIT_FSIZE, limits_.fileMiB * kMiB);
+  Limit(RLIMIT_NOFILE, kDescriptors);
+  if (limits_.memoryMiB > 0 && !groupLimitsMemory_ && kAddressSpaceLimited)
+    Limit(RLIMIT_AS, limits_.memoryMiB * kMiB);
+  // Counted over all the user's processes: the runs' share of it is rough.
+  if (limits_.processes > 0 && !groupLimitsProcesses_ && ::getuid() != 0)
+    Limit(RLIMIT_NPROC, ProcessesOfUser() + static_cast<rlim_t>(limits_.processes));
+  return true;
+}
+
+void RunContainment::WatchFolder(std::stop_token stop) {
+  const std::uintmax_t most = limits_.folderMiB * kMiB;
+  std::unique_lock lock(mutex_);
+  while (!woken_.wait_for(lock, stop, kFolderCheck, [&stop] { return stop.stop_requested(); })) {
+    if (FolderSize(folder_) <= most) continue;
+    std::fprintf(stderr, "console: the run's folder is over its limit of %llu MiB\n",
+                 static_cast<unsigned long long>(limits_.folderMiB));
+    if (!group_.empty()) KillGroup(group_);
+    KillChildren();
+    return;
+  }
+}
+
+void RunContainment::EndAll() {
+  watch_.request_stop();
+  if (watch_.joinable()) watch_.join();
+  const auto deadline = std::chrono::steady_clock::now() + kEndingTime;
+  if (!group_.empty()) {
+    KillGroup(group_);
+    while (!GroupEmpty(group_) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    std::error_code ignored;
+    fs::remove(group_, ignored);
+    group_.clear();
+  }
+  // What left its parent came to the host, which ends it and reaps it, and
+  // then what that one started, until the host has no child left.
+  while (std::chrono::steady_clock::now() < deadline) {
+    KillChildren();
+    pid_t reaped = 0;
+    do {
+      reaped = console_link::RetryOnInterrupt([] { return ::waitpid(-1, nullptr, WNOHANG); });
+    } while (reaped > 0);
+    if (reaped < 0 && errno == ECHILD) break;
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+}  // namespace console::web
