@@ -72,4 +72,17 @@ TEST(WebWaitingList, LimitsLeaveRoomWithinTheDescriptors) {
   }
 }
 
+TEST(WebWaitingList, RunsWaitingForTheirPageLeavePlacesForStudents) {
+  struct Case {
+    int maxRuns;
+    WaitingLimits want;
+  } cases[] = {{1, {1, 1}}, {3, {1, 1}}, {40, {20, 5}}, {64, {32, 8}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxRuns);
+    WaitingLimits limits = console::web::WaitingRunLimitsFor(c.maxRuns);
+    EXPECT_EQ(limits.total, c.want.total);
+    EXPECT_EQ(limits.perAddress, c.want.perAddress);
+  }
+}
+
 }  // namespace

@@ -7,9 +7,11 @@
 #include <map>
 #include <string>
 
-// The connections not yet let in (no token shown, no WebSocket yet), in the
-// order they came. They are capped in all and per address, so that idle or
-// slow connections cannot take every descriptor: the oldest makes room.
+// The connections not yet let in (no token shown, no first message on their
+// WebSocket yet), in the order they came. They are capped in all and per
+// address, so that idle or slow connections cannot take every descriptor: the
+// oldest makes room. The runs waiting for their page to come back are held in
+// a list of their own, by the same rules.
 namespace console::web {
 
 struct WaitingLimits {
@@ -19,6 +21,8 @@ struct WaitingLimits {
 
 // Limits that leave room, within `descriptors`, for the runs and the server's own files.
 WaitingLimits WaitingLimitsFor(std::size_t descriptors);
+// Limits on the runs waiting for their page, for a server of at most `maxRuns` runs.
+WaitingLimits WaitingRunLimitsFor(int maxRuns);
 
 class WaitingList {
  public:
