@@ -26,6 +26,9 @@ constexpr auto kSilenceLimit = 30s;
 // How often the page hears from the server, so that it can tell a silent one.
 constexpr auto kHeartbeatEvery = 15s;
 constexpr std::size_t kNumberSize = 4;
+// What the system holds for a page before the server's writes wait: room for
+// several whole pictures, but not for minutes of a page that reads nothing.
+constexpr int kSendBuffer = 128 * 1024;
 
 void PutNumber(std::vector<std::uint8_t>& message, std::uint32_t number) {
   for (int shift = 24; shift >= 0; shift -= 8)
@@ -48,7 +51,9 @@ WebSocketSession::WebSocketSession(asio::ip::tcp::socket socket, ServerState& st
 
 void WebSocketSession::Accept(http::request<http::empty_body> request) {
   beast::error_code ignored;
-  address_ = beast::get_lowest_layer(ws_).socket().remote_endpoint(ignored).address().to_string();
+  auto& socket = beast::get_lowest_layer(ws_).socket();
+  address_ = socket.remote_endpoint(ignored).address().to_string();
+  socket.set_option(asio::socket_base::send_buffer_size(kSendBuffer), ignored);
   waiting_ = state_.waiting.Add(address_, [weak = weak_from_this()] {
     if (auto self = weak.lock()) self->Drop();
   });
