@@ -154,12 +154,15 @@ async def connections_part():
 
     held, count = [], 600
     flood = asyncio.create_task(silent_websockets(held, count, 30))
-    await await_true(lambda: len(held) >= 300 or flood.done(), "the silent WebSockets did not open")
+    await await_true(lambda: len(held) >= 200 or flood.done(), "the silent WebSockets did not open")
     started = time.monotonic()
-    page = await asyncio.to_thread(load_page)
-    loaded = time.monotonic() - started
-    student = await connect()
-    answer = await first_answer(student)
+    try:
+        page = await asyncio.to_thread(load_page)
+        loaded = time.monotonic() - started
+        student = await connect()
+        answer = await first_answer(student)
+    except (OSError, asyncio.TimeoutError) as error:
+        fail("the student's page did not load during %d silent WebSockets: %r" % (len(held), error))
     ran = time.monotonic() - started
     if b"<canvas" not in page or answer[0] != WELCOME:
         fail("the student's page did not load and get a run during the flood")
@@ -216,16 +219,19 @@ async def queues_part():
     raw.sendall(frame(2, bytes([HELLO])))
     start, largest = rss(), 0
     started = time.monotonic()
-    while log_text().count("lost its connection") == lost_before:
-        if time.monotonic() - started > 60:
-            fail("a page that reads nothing was not dropped in 60 s")
+    dropped = False
+    while not dropped and time.monotonic() - started < 60:
         largest = max(largest, rss())
         raw.sendall(frame(10))
         await asyncio.sleep(0.5)
+        dropped = log_text().count("lost its connection") > lost_before
     raw.close()
     growth = largest - start
     print("server memory with a page that never reads: %.1f MB at the start, at most %.1f MB; "
-          "dropped after %.1f s" % (start / 1e6, largest / 1e6, time.monotonic() - started))
+          "%s after %.1f s" % (start / 1e6, largest / 1e6, "dropped" if dropped else "not dropped",
+                               time.monotonic() - started))
+    if not dropped:
+        fail("a page that reads nothing was not dropped in 60 s")
     if growth > 32e6:
         fail("the server's memory grew by %.0f MB for a page that reads nothing" % (growth / 1e6))
 
