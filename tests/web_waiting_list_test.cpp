@@ -57,6 +57,11 @@ TEST(WebWaitingList, ALetInConnectionIsNeverDropped) {
   EXPECT_TRUE(list.DropOldest());
   EXPECT_FALSE(list.DropOldest());
   EXPECT_EQ(dropped, 2);
+
+  WaitingList other({2, 2});
+  other.Add("a", [] {});
+  other.Remove(WaitingList::Id{});
+  EXPECT_EQ(other.size(), 1u) << "0, the id of what was never listed, is no connection's";
 }
 
 TEST(WebWaitingList, LimitsLeaveRoomWithinTheDescriptors) {

@@ -35,7 +35,7 @@ class WaitingList {
   // taken off the list first and its `drop` called.
   Id Add(const std::string& address, std::function<void()> drop);
   // Takes a connection off the list, once it is let in or has closed; an id
-  // no longer listed is ignored.
+  // no longer listed, or 0, is ignored.
   void Remove(Id id);
   // Drops the oldest connection, as when the descriptors run out; false when none waits.
   bool DropOldest();
@@ -54,7 +54,7 @@ class WaitingList {
   std::list<Entry> entries_;  // oldest first
   std::map<Id, std::list<Entry>::iterator> byId_;
   std::map<std::string, std::size_t> perAddress_;
-  Id next_ = 0;
+  Id next_ = 1;  // no connection is 0, the id of one never listed
 };
 
 }  // namespace console::web
