@@ -40,7 +40,8 @@ void RequestOf(FuzzedDataProvider& input) {
   std::string host = input.ConsumeRandomLengthString(64);
   std::string origin = input.ConsumeRandomLengthString(64);
   bool upgrade = input.ConsumeBool();
-  RequestView request{"GET", target, host, origin, upgrade};
+  std::string key = input.ConsumeRandomLengthString(32);
+  RequestView request{"GET", target, host, origin, upgrade, key};
   // With a token, nothing gets past the door without it.
   Route guarded = RouteRequest(request, {kToken, false});
   if (guarded != Route::Forbidden)
@@ -48,7 +49,8 @@ void RequestOf(FuzzedDataProvider& input) {
   // On loopback, a run is opened only for a page of this machine's own.
   Route open = RouteRequest(request, {std::nullopt, true});
   if (open == Route::Run)
-    FUZZ_CHECK(upgrade && Lower(origin).ends_with(Lower(host)) && !host.empty());
+    FUZZ_CHECK(upgrade && Lower(origin).ends_with(Lower(host)) && !host.empty() &&
+               key.size() == 24 && key.ends_with("=="));
 }
 
 }  // namespace

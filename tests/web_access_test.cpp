@@ -46,8 +46,8 @@ TEST(WebAccess, TokensAreFreshAndComparedWhole) {
 }
 
 RequestView Get(std::string_view target, std::string_view host, std::string_view origin = {},
-                bool upgrade = false) {
-  return {"GET", target, host, origin, upgrade};
+                bool upgrade = false, std::string_view key = "dGhlIHNhbXBsZSBub25jZQ==") {
+  return {"GET", target, host, origin, upgrade, key};
 }
 
 TEST(WebAccess, Routes) {
@@ -69,7 +69,7 @@ TEST(WebAccess, Routes) {
        Get("/run/x", "localhost:8080", "http://localhost:8080", true), Route::NotFound},
       {"a path that starts like the run's", open,
        Get("/running", "localhost:8080", "http://localhost:8080", true), Route::NotFound},
-      {"other method", open, RequestView{"POST", "/", "localhost:8080", {}, false},
+      {"other method", open, RequestView{"POST", "/", "localhost:8080", {}, false, {}},
        Route::BadMethod},
       {"run", open, Get("/run", "localhost:8080", "http://localhost:8080", true), Route::Run},
       {"run behind TLS", open, Get("/run", "localhost:8080", "https://LOCALHOST:8080", true),
@@ -80,6 +80,19 @@ TEST(WebAccess, Routes) {
       {"origin of another port", open, Get("/run", "localhost:8080", "http://localhost:9090", true),
        Route::Forbidden},
       {"no origin", open, Get("/run", "localhost:8080", "", true), Route::Forbidden},
+      {"a WebSocket key of one letter", open,
+       Get("/run", "localhost:8080", "http://localhost:8080", true, "x"), Route::BadRequest},
+      {"no WebSocket key", open, Get("/run", "localhost:8080", "http://localhost:8080", true, ""),
+       Route::BadRequest},
+      {"a WebSocket key of 15 bytes", open,
+       Get("/run", "localhost:8080", "http://localhost:8080", true, "dGhlIHNhbXBsZSBub25j"),
+       Route::BadRequest},
+      {"a WebSocket key with bits past its 16 bytes", open,
+       Get("/run", "localhost:8080", "http://localhost:8080", true, "dGhlIHNhbXBsZSBub25jZR=="),
+       Route::BadRequest},
+      {"a WebSocket key with a character outside base64", open,
+       Get("/run", "localhost:8080", "http://localhost:8080", true, "dGhlIHNhbXBsZSBub2*jZQ=="),
+       Route::BadRequest},
       {"token", guarded, Get("/?token=secret-token-0123", "school.example:80"), Route::Page},
       {"token among others", guarded, Get("/?a=1&token=secret-token-0123", "school.example:80"),
        Route::Page},

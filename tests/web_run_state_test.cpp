@@ -149,5 +149,35 @@ TEST(WebRunState, APageThatComesBackSoundsABeepStillSounding) {
   }
 }
 
+TEST(WebRunState, ARunNoStudentHasUsedWaitsOnlySecondsForItsPage) {
+  struct Case {
+    const char* label;
+    std::vector<KeyStep> keys;            // taken after the first page came
+    std::chrono::milliseconds lostAfter;  // the connection lost this long after it came
+    std::chrono::milliseconds resumeLimit;
+    std::chrono::milliseconds waits;
+  } cases[] = {
+      {"no key yet", {}, 60s, 600s, 10s},
+      {"a key, but cut at once", {Keys(1)}, 1s, 600s, 10s},
+      {"a key, cut just before it was used", {Keys(1)}, 4999ms, 600s, 10s},
+      {"a key, and used", {Keys(1)}, 5s, 600s, 600s},
+      {"a key message that was no news", {Keys(0)}, 60s, 600s, 10s},
+      {"a resume limit shorter than the short wait", {}, 60s, 3s, 3s},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.label);
+    RunState run;
+    run.Attach(kStart);
+    for (const KeyStep& step : test.keys) run.TakeKeys(step.number);
+    EXPECT_EQ(run.WaitForPage(kStart + test.lostAfter, test.resumeLimit), test.waits);
+  }
+  RunState comeBack;
+  comeBack.Attach(kStart);
+  comeBack.TakeKeys(1);
+  comeBack.Attach(kStart + 4s);
+  EXPECT_EQ(comeBack.WaitForPage(kStart + 6s, 600s), 600s)
+      << "the moments count from the first page, not from the one that came back";
+}
+
 }  // namespace
 }  // namespace console::web

@@ -57,6 +57,11 @@ TEST(WebWaitingList, ALetInConnectionIsNeverDropped) {
   EXPECT_TRUE(list.DropOldest());
   EXPECT_FALSE(list.DropOldest());
   EXPECT_EQ(dropped, 2);
+
+  WaitingList other({2, 2});
+  other.Add("a", [] {});
+  other.Remove(WaitingList::Id{});
+  EXPECT_EQ(other.size(), 1u) << "0, the id of what was never listed, is no connection's";
 }
 
 TEST(WebWaitingList, LimitsLeaveRoomWithinTheDescriptors) {
@@ -69,6 +74,19 @@ TEST(WebWaitingList, LimitsLeaveRoomWithinTheDescriptors) {
     if (descriptors >= 256) {
       EXPECT_LE(limits.total, descriptors / 2);
     }
+  }
+}
+
+TEST(WebWaitingList, RunsWaitingForTheirPageLeavePlacesForStudents) {
+  struct Case {
+    int maxRuns;
+    WaitingLimits want;
+  } cases[] = {{1, {1, 1}}, {3, {1, 1}}, {40, {20, 5}}, {64, {32, 8}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxRuns);
+    WaitingLimits limits = console::web::WaitingRunLimitsFor(c.maxRuns);
+    EXPECT_EQ(limits.total, c.want.total);
+    EXPECT_EQ(limits.perAddress, c.want.perAddress);
   }
 }
 

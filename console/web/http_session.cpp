@@ -1,5 +1,6 @@
 #include "console/web/http_session.h"
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
@@ -19,7 +20,8 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using namespace std::chrono_literals;
 
-// For a whole request to arrive: a slow or idle client holds its descriptor no longer.
+// For a whole request to arrive, and for an answer to be read: a slow or idle
+// client holds its descriptor no longer.
 constexpr auto kRequestTime = 10s;
 constexpr std::uint32_t kHeaderLimit = 8192;
 
@@ -37,7 +39,7 @@ std::string_view View(beast::string_view text) {
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(asio::ip::tcp::socket socket, ServerState& state)
-      : stream_(std::move(socket)), state_(state) {}
+      : stream_(std::move(socket)), state_(state), deadline_(stream_.get_executor()) {}
 
   // On the waiting list until let in; dropped from it when room is needed.
   void Start() {
@@ -52,9 +54,20 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void Read() {
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
-    stream_.expires_after(kRequestTime);
+    // The connection's own timer would close it: this one leaves it open for the answer.
+    stream_.expires_never();
+    timedOut_ = false;
+    deadline_.expires_after(kRequestTime);
+    deadline_.async_wait([weak = weak_from_this()](beast::error_code error) {
+      auto self = weak.lock();
+      if (error || !self) return;
+      self->timedOut_ = true;
+      beast::error_code ignored;
+      self->stream_.socket().cancel(ignored);
+    });
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code error, std::size_t) {
+                       self->deadline_.cancel();
                        if (error)
                          self->Refuse(error);
                        else
@@ -63,10 +76,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
  private:
-  // A request that cannot be read whole gets an answer saying why, where it was not cut off.
+  // A request that cannot be read whole gets an answer saying why, where it was not cut off;
+  // a connection that has sent nothing of one in time ends without a word.
   void Refuse(beast::error_code error) {
     if (error == http::error::header_limit)
       return Respond(http::status::request_header_fields_too_large, "Request headers too large\n");
+    if (timedOut_ && (parser_->got_some() || buffer_.size() > 0))
+      return Respond(http::status::request_timeout, "The request did not arrive in time\n");
     bool cutOff = error == http::error::end_of_stream || error == http::error::partial_message ||
                   error == beast::error::timeout || error == asio::error::operation_aborted;
     if (error.category() == http::make_error_code(http::error::bad_target).category() && !cutOff)
@@ -76,9 +92,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void Answer() {
     const auto& request = parser_->get();
-    RequestView view{View(request.method_string()), View(request.target()),
-                     View(request[http::field::host]), View(request[http::field::origin]),
-                     beast::websocket::is_upgrade(request)};
+    RequestView view{
+        View(request.method_string()),         View(request.target()),
+        View(request[http::field::host]),      View(request[http::field::origin]),
+        beast::websocket::is_upgrade(request), View(request[http::field::sec_websocket_key])};
     switch (RouteRequest(view, state_.access)) {
       case Route::Run:
         Leave();
@@ -96,6 +113,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         return Respond(http::status::method_not_allowed, "Method not allowed\n");
       case Route::NeedUpgrade:
         return Respond(http::status::upgrade_required, "This path takes a WebSocket\n");
+      case Route::BadRequest:
+        return Respond(http::status::bad_request, "Bad request\n");
     }
   }
 
@@ -116,6 +135,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     response_.keep_alive(keepAlive);
     response_.body() = std::move(body);
     response_.prepare_payload();
+    stream_.expires_after(kRequestTime);
     http::async_write(stream_, response_,
                       [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
                         if (!error && keepAlive)
@@ -145,6 +165,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   std::optional<http::request_parser<http::empty_body>> parser_;
   WaitingList::Id waiting_ = 0;
   http::response<http::string_body> response_;
+  asio::steady_timer deadline_;  // for the request being read
+  bool timedOut_ = false;
 };
 
 }  // namespace

@@ -42,6 +42,20 @@ bool SameOrigin(std::string_view origin, std::string_view host) {
   return false;
 }
 
+// 16 bytes in base64: 22 digits, the last with its low four bits clear, and "==".
+bool IsWebSocketKey(std::string_view key) {
+  constexpr std::string_view kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  constexpr std::size_t kDigitCount = 22;
+  if (key.size() != kDigitCount + 2 || !key.ends_with("==")) return false;
+  for (std::size_t at = 0; at < kDigitCount; ++at) {
+    auto value = kDigits.find(key[at]);
+    if (value == std::string_view::npos) return false;
+    if (at == kDigitCount - 1 && (value & 0xF) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string_view HostName(std::string_view hostHeader) {
@@ -69,6 +83,7 @@ Route RouteRequest(const RequestView& request, const Access& access) {
   if (path == "/") return Route::Page;
   if (!request.upgrade) return Route::NeedUpgrade;
   if (!SameOrigin(request.origin, request.host)) return Route::Forbidden;
+  if (!IsWebSocketKey(request.webSocketKey)) return Route::BadRequest;
   return Route::Run;
 }
 

@@ -17,10 +17,11 @@ struct Access {
 
 struct RequestView {
   std::string_view method;
-  std::string_view target;  // path and query
-  std::string_view host;    // the Host header
-  std::string_view origin;  // the Origin header, empty when absent
-  bool upgrade = false;     // asks for a WebSocket
+  std::string_view target;        // path and query
+  std::string_view host;          // the Host header
+  std::string_view origin;        // the Origin header, empty when absent
+  bool upgrade = false;           // asks for a WebSocket
+  std::string_view webSocketKey;  // the Sec-WebSocket-Key header
 };
 
 enum class Route {
@@ -30,6 +31,7 @@ enum class Route {
   NotFound,     // 404
   BadMethod,    // 405
   NeedUpgrade,  // 426: "/run" without a WebSocket
+  BadRequest,   // 400: a WebSocket key that is not 16 bytes in base64
 };
 
 Route RouteRequest(const RequestView& request, const Access& access);

@@ -60,6 +60,7 @@ void Run::Start(ServerState& state, asio::any_io_executor executor,
   run->ReadChannel();
   run->ArmIdle();
   run->page_ = page;
+  run->address_ = page->Address();
   run->run_.Attach(std::chrono::steady_clock::now());
   page->Attach(run, run->secret_, run->run_);
 }
@@ -67,6 +68,7 @@ void Run::Start(ServerState& state, asio::any_io_executor executor,
 bool Run::Resume(std::string_view secret, const std::shared_ptr<WebSocketSession>& page) {
   if (stopping_ || ended_ || !SameToken(secret, secret_)) return false;
   resume_.cancel();
+  state_.waitingRuns.Remove(waiting_);
   if (page_) {
     std::fprintf(stderr, "console: run %d moved to another tab\n", static_cast<int>(pid_));
     page_->Detach();
@@ -74,6 +76,7 @@ bool Run::Resume(std::string_view secret, const std::shared_ptr<WebSocketSession
     std::fprintf(stderr, "console: run %d resumed\n", static_cast<int>(pid_));
   }
   page_ = page;
+  address_ = page->Address();
   bool beeping = run_.Attach(std::chrono::steady_clock::now());
   page->Attach(shared_from_this(), secret_, run_);
   if (beeping) page->Beep();
@@ -85,13 +88,25 @@ void Run::Lost(const WebSocketSession* page, Parting parting) {
   page_.reset();
   if (stopping_ || ended_) return;
   if (parting == Parting::Broken) return StopRun(EndReason::TabClosed);
-  bool goodbye = parting == Parting::Goodbye;
-  if (!goodbye)
-    std::fprintf(stderr, "console: run %d lost its connection\n", static_cast<int>(pid_));
-  resume_.expires_after(goodbye ? std::chrono::milliseconds(kGoodbyeGrace)
-                                : state_.options.resumeLimit);
-  resume_.async_wait([self = shared_from_this(), goodbye](boost::system::error_code error) {
-    if (!error) self->StopRun(goodbye ? EndReason::TabClosed : EndReason::NotResumed);
+  if (parting == Parting::Goodbye) return AwaitPage(kGoodbyeGrace, EndReason::TabClosed);
+  std::fprintf(stderr, "console: run %d lost its connection\n", static_cast<int>(pid_));
+  AwaitPage(run_.WaitForPage(std::chrono::steady_clock::now(), state_.options.resumeLimit),
+            EndReason::NotResumed);
+}
+
+// Waits for a page to come back, on the list of runs that do: where that list
+// is full, or a new student needs the place, the oldest run on it ends first.
+void Run::AwaitPage(std::chrono::milliseconds wait, EndReason reason) {
+  resume_.expires_after(wait);
+  resume_.async_wait([self = shared_from_this(), reason](boost::system::error_code error) {
+    if (!error) self->StopRun(reason);
+  });
+  waiting_ = state_.waitingRuns.Add(address_, [weak = weak_from_this(), reason] {
+    auto self = weak.lock();
+    if (!self) return;
+    std::fprintf(stderr, "console: run %d, waiting for its page, ended to make room\n",
+                 static_cast<int>(self->pid_));
+    self->StopRun(reason);
   });
 }
 
@@ -107,6 +122,7 @@ void Run::TakeKeys(std::uint32_t number, std::vector<console_link::KeyRecord> ke
 
 void Run::RunEnded(int waitStatus) {
   ended_ = true;
+  state_.waitingRuns.Remove(waiting_);
   idle_.cancel();
   kill_.cancel();
   resume_.cancel();
@@ -118,6 +134,9 @@ void Run::RunEnded(int waitStatus) {
   EndReason reason = reason_.value_or(EndReason::ProgramEnded);
   std::fprintf(stderr, "console: run %d ended: %s\n", static_cast<int>(pid_),
                EndLogLine(reason, status).c_str());
+  // A page that has closed its tab is not coming back to hear how its run ended.
+  if (reason != EndReason::TabClosed)
+    state_.ended.Add(secret_, {reason, status, failure_}, std::chrono::steady_clock::now());
   if (page_) page_->End(reason, status, failure_);
   page_.reset();
 }
@@ -170,6 +189,7 @@ void Run::Stop() {
   stopping_ = true;
   idle_.cancel();
   resume_.cancel();
+  state_.waitingRuns.Remove(waiting_);
   ::shutdown(channel_.native_handle(), SHUT_RDWR);
   kill_.expires_after(kEndGrace);
   kill_.async_wait([self = shared_from_this()](boost::system::error_code error) {

@@ -46,6 +46,7 @@ class Run : public RunOwner, public std::enable_shared_from_this<Run> {
   void TakeKeys(std::uint32_t number, std::vector<console_link::KeyRecord> keys);
   void RunEnded(int waitStatus) override;
   void StopRun(EndReason reason) override;
+  bool Ending() const override { return stopping_ || ended_; }
 
  private:
   void ReadChannel();
@@ -53,6 +54,7 @@ class Run : public RunOwner, public std::enable_shared_from_this<Run> {
   void Take(ChannelPacket packet);
   void ArmIdle();
   void Stop();
+  void AwaitPage(std::chrono::milliseconds wait, EndReason reason);
 
   ServerState& state_;
   std::string secret_;
@@ -62,6 +64,8 @@ class Run : public RunOwner, public std::enable_shared_from_this<Run> {
   boost::asio::steady_timer resume_;  // while no page is connected
   RunState run_;
   std::shared_ptr<WebSocketSession> page_;  // the page that shows the run, while one does
+  std::string address_;                     // where its page last came from
+  WaitingList::Id waiting_ = 0;             // on the server's list while no page is connected
   std::filesystem::path folder_;
   std::string failure_;  // the program's sentence about its failure
   pid_t pid_ = -1;

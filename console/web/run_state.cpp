@@ -10,6 +10,10 @@ using namespace std::chrono_literals;
 
 // A beep this recent still sounds when a page comes back: the page's tone is as long.
 constexpr auto kBeepLength = 250ms;
+// A run is used once its program has taken a key and its first page has been
+// there this long; until then a lost connection leaves it waiting kUnusedWait.
+constexpr auto kFirstMoments = 5s;
+constexpr std::chrono::milliseconds kUnusedWait = 10s;
 
 }  // namespace
 
@@ -20,9 +24,16 @@ bool RunState::TakeKeys(std::uint32_t number) {
 }
 
 bool RunState::Attach(Moment now) {
+  if (!firstAttached_) firstAttached_ = now;
   shownPicture_ = {};
   shownText_ = {};
   return lastBeep_ && now - *lastBeep_ < kBeepLength;
+}
+
+std::chrono::milliseconds RunState::WaitForPage(Moment now,
+                                                std::chrono::milliseconds resumeLimit) const {
+  bool used = taken_ > 0 && firstAttached_ && now - *firstAttached_ >= kFirstMoments;
+  return used ? resumeLimit : std::min(resumeLimit, kUnusedWait);
 }
 
 std::vector<std::uint8_t> RunState::NextPicture() {

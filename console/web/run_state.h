@@ -32,6 +32,12 @@ class RunState {
   // blank. True when the run's last beep is still sounding, for the page to sound it too.
   bool Attach(Moment now);
 
+  // How long the run waits for a page to come back once its connection is
+  // lost at `now`: `resumeLimit`, but only a few seconds for a run that no
+  // student has used: its program has taken no key, or its first page came
+  // only moments ago. Such runs, cut at once, would otherwise fill the server.
+  std::chrono::milliseconds WaitForPage(Moment now, std::chrono::milliseconds resumeLimit) const;
+
   // The page messages that bring the page up to what the run sent last, as
   // the changes since what it was sent; empty when nothing changed.
   std::vector<std::uint8_t> NextPicture();
@@ -44,6 +50,7 @@ class RunState {
   common::ScreenLines text_;
   common::ScreenLines shownText_;
   std::optional<Moment> lastBeep_;
+  std::optional<Moment> firstAttached_;
 };
 
 }  // namespace console::web

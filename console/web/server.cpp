@@ -52,7 +52,7 @@ std::size_t RaiseDescriptorLimit() {
 class Server {
  public:
   explicit Server(ServerOptions options)
-      : state_{std::move(options), {}, {}, WaitingList(WaitingLimitsFor(0)), false},
+      : state_(std::move(options)),
         listener_(io_, state_),
         children_(io_, SIGCHLD),
         stops_(io_, SIGINT, SIGTERM, SIGHUP),
@@ -71,6 +71,8 @@ class Server {
     }
     state_.access.localHostOnly = loopback && !state_.access.token;
     state_.waiting = WaitingList(WaitingLimitsFor(RaiseDescriptorLimit()));
+    state_.waitingRuns = WaitingList(WaitingRunLimitsFor(options.maxRuns));
+    state_.ended = EndedRuns(options.resumeLimit);
     if (auto listening = listener_.Listen(options.address); !listening) {
       std::fprintf(stderr, "console: %s\n", listening.error().Text().c_str());
       return console::host::StatusCode(host::ExitStatus::Failed);

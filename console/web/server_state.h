@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/web/end_message.h"
+#include "console/web/ended_runs.h"
 #include "console/web/route.h"
 #include "console/web/server_options.h"
 #include "console/web/waiting_list.h"
@@ -26,19 +27,33 @@ class RunOwner {
   // The run's host process has ended with `waitStatus`.
   virtual void RunEnded(int waitStatus) = 0;
   virtual void StopRun(EndReason reason) = 0;
+  // It has been told to end, and its place is free for another.
+  virtual bool Ending() const = 0;
   // Gives the run to `page` when `secret` is the run's own; false otherwise.
   virtual bool Resume(std::string_view secret, const std::shared_ptr<WebSocketSession>& page) = 0;
 };
 
 struct ServerState {
+  explicit ServerState(ServerOptions given) : options(std::move(given)) {}
+
   ServerOptions options;
   Access access;
   // Each run's owner, by its host's process id: kept until the process is reaped.
   std::map<pid_t, std::shared_ptr<RunOwner>> runs;
   WaitingList waiting{WaitingLimitsFor(0)};
+  // The runs whose connection is lost, waiting for their page to come back.
+  WaitingList waitingRuns{WaitingRunLimitsFor(1)};
+  EndedRuns ended{std::chrono::milliseconds{0}};
   bool stopping = false;
 
-  bool Full() const { return runs.size() >= static_cast<std::size_t>(options.maxRuns); }
+  // The runs not told to end are at most maxRuns; those ending, which take a
+  // moment to, at most as many again.
+  bool Full() const {
+    auto places = static_cast<std::size_t>(options.maxRuns);
+    std::size_t going = 0;
+    for (const auto& [pid, owner] : runs) going += owner->Ending() ? 0 : 1;
+    return going >= places || runs.size() >= 2 * places;
+  }
 };
 
 }  // namespace console::web

@@ -14,7 +14,16 @@ constexpr std::size_t kFewestWaiting = 8;
 // router still gets in while one machine floods.
 constexpr std::size_t kShareOfOneAddress = 4;
 
+// Runs waiting for their page may hold half the server's places, and those of
+// one address a quarter of that.
+constexpr int kShareOfWaitingRuns = 2;
+
 }  // namespace
+
+WaitingLimits WaitingRunLimitsFor(int maxRuns) {
+  std::size_t total = std::max(maxRuns / kShareOfWaitingRuns, 1);
+  return {total, std::max<std::size_t>(total / kShareOfOneAddress, 1)};
+}
 
 WaitingLimits WaitingLimitsFor(std::size_t descriptors) {
   std::size_t spare = descriptors > kReservedDescriptors ? descriptors - kReservedDescriptors : 0;

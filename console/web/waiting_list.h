@@ -7,9 +7,11 @@
 #include <map>
 #include <string>
 
-// The connections not yet let in (no token shown, no WebSocket yet), in the
-// order they came. They are capped in all and per address, so that idle or
-// slow connections cannot take every descriptor: the oldest makes room.
+// The connections not yet let in (no token shown, no first message on their
+// WebSocket yet), in the order they came. They are capped in all and per
+// address, so that idle or slow connections cannot take every descriptor: the
+// oldest makes room. The runs waiting for their page to come back are held in
+// a list of their own, by the same rules.
 namespace console::web {
 
 struct WaitingLimits {
@@ -19,6 +21,8 @@ struct WaitingLimits {
 
 // Limits that leave room, within `descriptors`, for the runs and the server's own files.
 WaitingLimits WaitingLimitsFor(std::size_t descriptors);
+// Limits on the runs waiting for their page, for a server of at most `maxRuns` runs.
+WaitingLimits WaitingRunLimitsFor(int maxRuns);
 
 class WaitingList {
  public:
@@ -31,7 +35,7 @@ class WaitingList {
   // taken off the list first and its `drop` called.
   Id Add(const std::string& address, std::function<void()> drop);
   // Takes a connection off the list, once it is let in or has closed; an id
-  // no longer listed is ignored.
+  // no longer listed, or 0, is ignored.
   void Remove(Id id);
   // Drops the oldest connection, as when the descriptors run out; false when none waits.
   bool DropOldest();
@@ -50,7 +54,7 @@ class WaitingList {
   std::list<Entry> entries_;  // oldest first
   std::map<Id, std::list<Entry>::iterator> byId_;
   std::map<std::string, std::size_t> perAddress_;
-  Id next_ = 0;
+  Id next_ = 1;  // no connection is 0, the id of one never listed
 };
 
 }  // namespace console::web

@@ -16,12 +16,19 @@ namespace websocket = beast::websocket;
 using namespace std::chrono_literals;
 
 constexpr auto kHandshakeTime = 30s;
+// For the first message, from the upgrade on: until then a WebSocket counts
+// among the connections not yet let in.
+constexpr auto kFirstMessageTime = 5s;
 // A page that sends nothing for this long, not even the answer to the ping
-// that goes out halfway through it, has lost its connection.
+// that goes out halfway through it, has lost its connection; so has one that
+// reads nothing for as long while a message waits to go to it.
 constexpr auto kSilenceLimit = 30s;
 // How often the page hears from the server, so that it can tell a silent one.
 constexpr auto kHeartbeatEvery = 15s;
 constexpr std::size_t kNumberSize = 4;
+// What the system holds for a page before the server's writes wait: room for
+// several whole pictures, but not for minutes of a page that reads nothing.
+constexpr int kSendBuffer = 128 * 1024;
 
 void PutNumber(std::vector<std::uint8_t>& message, std::uint32_t number) {
   for (int shift = 24; shift >= 0; shift -= 8)
@@ -36,9 +43,24 @@ std::uint32_t NumberAt(const std::uint8_t* bytes) {
 }  // namespace
 
 WebSocketSession::WebSocketSession(asio::ip::tcp::socket socket, ServerState& state)
-    : ws_(std::move(socket)), state_(state), heartbeat_(ws_.get_executor()) {}
+    : ws_(std::move(socket)),
+      state_(state),
+      heartbeat_(ws_.get_executor()),
+      firstMessage_(ws_.get_executor()),
+      stalled_(ws_.get_executor()) {}
 
 void WebSocketSession::Accept(http::request<http::empty_body> request) {
+  beast::error_code ignored;
+  auto& socket = beast::get_lowest_layer(ws_).socket();
+  address_ = socket.remote_endpoint(ignored).address().to_string();
+  socket.set_option(asio::socket_base::send_buffer_size(kSendBuffer), ignored);
+  waiting_ = state_.waiting.Add(address_, [weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->Drop();
+  });
+  firstMessage_.expires_after(kFirstMessageTime);
+  firstMessage_.async_wait([weak = weak_from_this()](beast::error_code error) {
+    if (auto self = weak.lock(); self && !error) self->Drop();
+  });
   beast::get_lowest_layer(ws_).expires_never();
   ws_.set_option(
       websocket::stream_base::timeout{kHandshakeTime, websocket::stream_base::none(), false});
@@ -51,7 +73,9 @@ void WebSocketSession::Accept(http::request<http::empty_body> request) {
   ws_.read_message_max(kMaxKeyMessage);
   ws_.binary(true);
   ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
-    if (!error) self->Opened();
+    if (!error) return self->Opened();
+    self->state_.waiting.Remove(self->waiting_);
+    self->firstMessage_.cancel();
   });
 }
 
@@ -62,8 +86,8 @@ void WebSocketSession::Attach(std::shared_ptr<Run> run, std::string_view secret,
   PutNumber(welcome, state.Taken());
   welcome.insert(welcome.end(), secret.begin(), secret.end());
   Queue({Outgoing::Kind::Bytes, std::move(welcome)});
-  QueueLatest(Outgoing::Kind::Picture);
-  QueueLatest(Outgoing::Kind::Text);
+  QueueLatest({Outgoing::Kind::Picture, {}});
+  QueueLatest({Outgoing::Kind::Text, {}});
 }
 
 void WebSocketSession::Detach() {
@@ -86,32 +110,33 @@ void WebSocketSession::End(EndReason reason, int status, std::string_view failur
 }
 
 void WebSocketSession::Beep() {
-  Queue({Outgoing::Kind::Bytes, {static_cast<std::uint8_t>(PageMessage::Beep)}});
+  QueueLatest({Outgoing::Kind::Beep, {static_cast<std::uint8_t>(PageMessage::Beep)}});
 }
 
 void WebSocketSession::Taken(std::uint32_t number) {
   std::vector<std::uint8_t> message{static_cast<std::uint8_t>(PageMessage::Taken)};
   PutNumber(message, number);
-  bool lastInFlight = writing_ && out_.size() == 1;
-  if (!out_.empty() && out_.back().kind == Outgoing::Kind::Taken && !lastInFlight)
-    out_.back().bytes = std::move(message);
-  else
-    Queue({Outgoing::Kind::Taken, std::move(message)});
+  QueueLatest({Outgoing::Kind::Taken, std::move(message)});
 }
 
 void WebSocketSession::QueuePicture() {
-  QueueLatest(Outgoing::Kind::Picture);
+  QueueLatest({Outgoing::Kind::Picture, {}});
 }
 void WebSocketSession::QueueText() {
-  QueueLatest(Outgoing::Kind::Text);
+  QueueLatest({Outgoing::Kind::Text, {}});
 }
 
-// The pictures waiting to be sent make one message: the rows changed since
-// the last one sent; so do the texts, and their announcements add up.
-void WebSocketSession::QueueLatest(Outgoing::Kind kind) {
-  for (auto waiting = out_.begin() + (writing_ ? 1 : 0); waiting != out_.end(); ++waiting)
-    if (waiting->kind == kind) return;
-  Queue({kind, {}});
+// A message of a kind already waiting joins it, so that what waits for a page
+// that reads slowly, or not at all, stays a few messages: the pictures waiting
+// make one, the rows changed since the last one sent; so do the texts, and
+// their announcements add up; the last key number taken stands for those before.
+void WebSocketSession::QueueLatest(Outgoing message) {
+  for (auto waiting = out_.begin() + (writing_ ? 1 : 0); waiting != out_.end(); ++waiting) {
+    if (waiting->kind != message.kind) continue;
+    if (!message.bytes.empty()) waiting->bytes = std::move(message.bytes);
+    return;
+  }
+  Queue(std::move(message));
 }
 
 // A picture or text message takes the run's as it is now, as its changes
@@ -129,6 +154,13 @@ void WebSocketSession::Fill(Outgoing& message) {
 void WebSocketSession::TakeWaiting() {
   for (auto waiting = out_.begin() + (writing_ ? 1 : 0); waiting != out_.end(); ++waiting)
     Fill(*waiting);
+}
+
+// Room is needed for a newer connection, the first message is late, or the
+// page has read nothing for too long: the connection ends at once.
+void WebSocketSession::Drop() {
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws_).socket().close(ignored);
 }
 
 void WebSocketSession::Opened() {
@@ -171,8 +203,9 @@ void WebSocketSession::Pump() {
   while (!writing_ && !out_.empty() && open_) {
     Outgoing& next = out_.front();
     if (next.kind == Outgoing::Kind::Close) {
-      writing_ = true;
+      Writing();
       ws_.async_close(next.code, [self = shared_from_this()](beast::error_code) {
+        self->stalled_.cancel();
         self->writing_ = false;
         self->open_ = false;
         self->out_.clear();
@@ -186,9 +219,10 @@ void WebSocketSession::Pump() {
         continue;
       }
     }
-    writing_ = true;
+    Writing();
     ws_.async_write(asio::buffer(next.bytes),
                     [self = shared_from_this()](beast::error_code error, std::size_t) {
+                      self->stalled_.cancel();
                       self->writing_ = false;
                       self->out_.pop_front();
                       if (error) {
@@ -201,11 +235,23 @@ void WebSocketSession::Pump() {
   }
 }
 
+// A write that the page does not take in within the silence limit ends its connection.
+void WebSocketSession::Writing() {
+  writing_ = true;
+  stalled_.expires_after(kSilenceLimit);
+  stalled_.async_wait([weak = weak_from_this()](beast::error_code error) {
+    if (auto self = weak.lock(); self && !error) self->Drop();
+  });
+}
+
 void WebSocketSession::OnRead(beast::error_code error) {
   if (error) {
     // The connection is gone: the page went away, fell silent or broke the protocol. A
     // page that broke it is not coming back.
     open_ = false;
+    state_.waiting.Remove(waiting_);
+    firstMessage_.cancel();
+    stalled_.cancel();
     if (error.category() == websocket::make_error_code(websocket::error::closed).category() &&
         error != websocket::error::closed)
       parting_ = Parting::Broken;
@@ -223,6 +269,8 @@ void WebSocketSession::OnRead(beast::error_code error) {
     sound = kind == KeyMessage::Hello;
     if (sound) {
       greeted_ = true;
+      state_.waiting.Remove(waiting_);
+      firstMessage_.cancel();
       Hello({reinterpret_cast<const char*>(body.data()), body.size()});
     }
   } else if (kind == KeyMessage::Goodbye) {
@@ -246,6 +294,10 @@ void WebSocketSession::Hello(std::string_view secret) {
   bool resumed = false;
   for (auto& [pid, owner] : state_.runs) resumed = owner->Resume(secret, self) || resumed;
   if (resumed) return;
+  if (auto end = state_.ended.Find(secret, std::chrono::steady_clock::now()))
+    return End(end->reason, end->status, end->failure);
+  // A student is never kept out by runs that wait for their page: the oldest gives way.
+  if (state_.Full()) state_.waitingRuns.DropOldest();
   if (state_.Full()) return End(EndReason::ServerFull, 0, {});
   Run::Start(state_, ws_.get_executor(), self);
 }

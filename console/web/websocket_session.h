@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,11 +28,14 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   WebSocketSession(boost::asio::ip::tcp::socket socket, ServerState& state);
 
   void Accept(boost::beast::http::request<boost::beast::http::empty_body> request);
+  // Where the page connects from.
+  const std::string& Address() const { return address_; }
   // The run this page now shows: its whole picture goes out, over black, and its whole text.
   void Attach(std::shared_ptr<Run> run, std::string_view secret, RunState& state);
   // Another page has taken the run over.
   void Detach();
   void End(EndReason reason, int status, std::string_view failure);
+  // Beeps that the page has not been sent yet sound once.
   void Beep();
   // Tells the page the last key number its run has taken.
   void Taken(std::uint32_t number);
@@ -40,14 +44,15 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
 
  private:
   struct Outgoing {
-    enum class Kind { Picture, Text, Taken, Bytes, Close } kind;
+    enum class Kind { Picture, Text, Taken, Beep, Bytes, Close } kind;
     std::vector<std::uint8_t> bytes;
     boost::beast::websocket::close_code code = boost::beast::websocket::close_code::normal;
   };
 
-  void QueueLatest(Outgoing::Kind kind);
+  void QueueLatest(Outgoing message);
   void Fill(Outgoing& message);
   void TakeWaiting();
+  void Drop();
   void Opened();
   void Heartbeat();
   void Read();
@@ -56,10 +61,15 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   void BrokeProtocol();
   void Queue(Outgoing message);
   void Pump();
+  void Writing();
 
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
   ServerState& state_;
   boost::asio::steady_timer heartbeat_;
+  boost::asio::steady_timer firstMessage_;  // for the page to say which run it wants
+  boost::asio::steady_timer stalled_;       // for the page to read what is being written
+  WaitingList::Id waiting_ = 0;             // on the waiting list until the page says
+  std::string address_;
   boost::beast::flat_buffer in_;
   std::deque<Outgoing> out_;
   std::shared_ptr<Run> run_;
