@@ -35,6 +35,18 @@ void ShowUrl(const std::string& url) {
   if (::isatty(STDOUT_FILENO) != 0) std::fputs(QrCells(url).c_str(), stdout);
 }
 
+// The teacher's URL: with the token where the server made it, or it came
+// from a file and the log is a terminal.
+void ShowTeacherUrl(const ServerOptions& options, std::uint16_t port, const std::string& token) {
+  bool hidden = options.teacherTokenFile && ::isatty(STDOUT_FILENO) == 0;
+  std::string url = TeacherUrlOf(options.address, port, hidden ? kHiddenToken : token);
+  if (hidden)
+    std::printf("Open %s with the token in %s for the teacher's page.\n", url.c_str(),
+                options.teacherTokenFile->c_str());
+  else
+    std::printf("Open %s for the teacher's page.\n", url.c_str());
+}
+
 // As many descriptors as the system lets this server have, so that a flood
 // of connections meets the waiting list's limits before the system's; the
 // limit now in force.
@@ -51,7 +63,7 @@ std::size_t RaiseDescriptorLimit() {
 class Server {
  public:
   explicit Server(ServerOptions options)
-      : state_{std::move(options), {}, {}, WaitingList(WaitingLimitsFor(0)), false},
+      : state_{std::move(options), {}, {}, WaitingList(WaitingLimitsFor(0)), false, {}, {}},
         listener_(io_, state_),
         children_(io_, SIGCHLD),
         stops_(io_, SIGINT, SIGTERM, SIGHUP),
@@ -67,6 +79,11 @@ class Server {
         std::fprintf(stderr, "console: cannot make a token: no random source\n");
         return console::host::StatusCode(host::ExitStatus::Failed);
       }
+    }
+    state_.access.teacherToken = options.teacherToken ? options.teacherToken : NewToken();
+    if (!state_.access.teacherToken) {
+      std::fprintf(stderr, "console: cannot make the teacher's token: no random source\n");
+      return console::host::StatusCode(host::ExitStatus::Failed);
     }
     state_.access.localHostOnly = loopback && !state_.access.token;
     state_.waiting = WaitingList(WaitingLimitsFor(RaiseDescriptorLimit()));
@@ -95,6 +112,7 @@ class Server {
                   options.tokenFile->c_str());
     else
       ShowUrl(UrlOf(options.address, listener_.Port(), state_.access.token));
+    ShowTeacherUrl(options, listener_.Port(), *state_.access.teacherToken);
     std::fflush(stdout);
     NotifyReady();
     io_.run();

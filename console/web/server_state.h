@@ -9,6 +9,8 @@
 #include "console/web/end_message.h"
 #include "console/web/route.h"
 #include "console/web/server_options.h"
+#include "console/web/teacher_hub.h"
+#include "console/web/teacher_records.h"
 #include "console/web/waiting_list.h"
 
 // What the sessions and runs of one server share.
@@ -37,6 +39,8 @@ struct ServerState {
   std::map<pid_t, std::shared_ptr<RunOwner>> runs;
   WaitingList waiting{WaitingLimitsFor(0)};
   bool stopping = false;
+  TeacherHub teacher;    // the teacher's pages and what they show
+  RecordsQuery records;  // the class records, where the server keeps them
 
   bool Full() const { return runs.size() >= static_cast<std::size_t>(options.maxRuns); }
 };

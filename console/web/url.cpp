@@ -27,4 +27,10 @@ std::string UrlOf(const ListenAddress& address, std::uint16_t port,
   return url;
 }
 
+std::string TeacherUrlOf(const ListenAddress& address, std::uint16_t port,
+                         const std::string& token) {
+  std::string url = UrlOf(address, port, std::nullopt);
+  return url + "teacher?token=" + token;
+}
+
 }  // namespace console::web

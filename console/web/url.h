@@ -14,4 +14,8 @@ namespace console::web {
 std::string UrlOf(const ListenAddress& address, std::uint16_t port,
                   const std::optional<std::string>& token);
 
+// The teacher's page's URL, with its token.
+std::string TeacherUrlOf(const ListenAddress& address, std::uint16_t port,
+                         const std::string& token);
+
 }  // namespace console::web

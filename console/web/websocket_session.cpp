@@ -106,6 +106,11 @@ void WebSocketSession::QueueText() {
   QueueLatest(Outgoing::Kind::Text);
 }
 
+void WebSocketSession::Watched(bool watched) {
+  Queue({Outgoing::Kind::Bytes,
+         {static_cast<std::uint8_t>(PageMessage::Watched), static_cast<std::uint8_t>(watched)}});
+}
+
 // The pictures waiting to be sent make one message: the rows changed since
 // the last one sent; so do the texts, and their announcements add up.
 void WebSocketSession::QueueLatest(Outgoing::Kind kind) {
