@@ -108,6 +108,10 @@ def browser_cases():
         wait_for(lambda: tiles(teacher)[0][2] == "introduction" and tiles(teacher)[1][2] == "title",
                  lambda: "the places are %r" % tiles(teacher))
 
+        # This server keeps no records: the table says so in its line.
+        wait_for(lambda: teacher.find_element(By.ID, "records-line").text ==
+                 "This server keeps no class records.", "the records' line is wrong")
+
         # One run larger, with its screen text.
         teacher.find_element(By.CSS_SELECTOR, '.tile[data-run="%s"]' % first).click()
         wait_for(lambda: "Korvalindemaxion" in teacher.execute_script(
