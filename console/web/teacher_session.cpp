@@ -97,11 +97,12 @@ void TeacherSession::Ended(const ClassRun& run) {
   shown_.erase(run.number);
 }
 
-// The changes go out together, no sooner than kThumbnailEvery after the last, and not
+// A run's changes go out no sooner than kThumbnailEvery after its last, and none
 // while a write is under way: a slow connection gets fewer, larger changes.
 void TeacherSession::Schedule() {
   if (!open_ || closing_ || flushArmed_ || writing_ || changed_.empty()) return;
-  auto due = lastFlush_ + kThumbnailEvery;
+  auto due = std::chrono::steady_clock::time_point::max();
+  for (int number : changed_) due = std::min(due, shown_[number].sent + kThumbnailEvery);
   if (std::chrono::steady_clock::now() >= due) return Flush();
   flushArmed_ = true;
   flush_.expires_at(due);
@@ -112,11 +113,16 @@ void TeacherSession::Schedule() {
 }
 
 void TeacherSession::Flush() {
-  lastFlush_ = std::chrono::steady_clock::now();
-  auto changed = std::move(changed_);
-  changed_.clear();
-  for (const ClassRun& run : state_.teacher.Runs())
-    if (changed.contains(run.number)) Send(run, shown_[run.number]);
+  auto now = std::chrono::steady_clock::now();
+  for (const ClassRun& run : state_.teacher.Runs()) {
+    Shown& shown = shown_[run.number];
+    if (!changed_.contains(run.number) || now < shown.sent + kThumbnailEvery) continue;
+    changed_.erase(run.number);
+    shown.sent = now;
+    Send(run, shown);
+  }
+  std::erase_if(changed_, [this](int number) { return !state_.teacher.Find(number); });
+  Schedule();
 }
 
 void TeacherSession::Send(const ClassRun& run, Shown& shown) {

@@ -37,8 +37,9 @@ class TeacherSession : public std::enable_shared_from_this<TeacherSession> {
  private:
   struct Shown {
     PackedPicture picture{};
-    std::vector<std::uint8_t> place;  // the last ClassRun message
-    std::string text;                 // the screen text, for the watched run
+    std::vector<std::uint8_t> place;               // the last ClassRun message
+    std::string text;                              // the screen text, for the watched run
+    std::chrono::steady_clock::time_point sent{};  // when its changes last went out
   };
 
   void Opened();
@@ -60,7 +61,6 @@ class TeacherSession : public std::enable_shared_from_this<TeacherSession> {
   std::deque<std::vector<std::uint8_t>> out_;
   std::map<int, Shown> shown_;
   std::set<int> changed_;
-  std::chrono::steady_clock::time_point lastFlush_{};
   int watched_ = 0;  // the run shown larger, 0 for none
   bool open_ = false;
   bool closing_ = false;
