@@ -16,6 +16,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
 from chromium import chromium
+from cut_proxy import CutProxy
 from web_client import (CLASS_RUN, WATCH, TIMEOUT, WebClientError, await_true, greet, key,
                         keys_in, run_client)
 
@@ -69,6 +70,7 @@ def tiles(teacher):
 def browser_cases():
     students = chromium(os.getcwd())
     teacher = chromium(os.getcwd())
+    proxy = None
     try:
         tabs = []
         for _ in range(2):
@@ -85,7 +87,10 @@ def browser_cases():
         if watched_line(students):
             fail("a student's page says it is seen with no teacher's page open")
 
-        teacher.get(teacher_url)
+        # The teacher's page goes through a relay whose network can be cut.
+        port = int(teacher_url.split(":")[2].split("/")[0])
+        proxy = CutProxy(port)
+        teacher.get(teacher_url.replace(":%d/" % port, ":%d/" % proxy.port))
         for tab in tabs:
             students.switch_to.window(tab)
             wait_for(lambda: watched_line(students) == SEEN,
@@ -94,6 +99,16 @@ def browser_cases():
         first, second = [tile[0] for tile in tiles(teacher)]
         if any(tile[1] != "not yet named" for tile in tiles(teacher)):
             fail("an unnamed run is shown as %r" % tiles(teacher))
+
+        # A dropped connection: the page says so and comes back by itself.
+        proxy.cut()
+        wait_for(lambda: "trying again" in teacher.find_element(By.ID, "line").text,
+                 "the teacher's page does not say its connection dropped")
+        proxy.mend()
+        wait_for(lambda: teacher.find_element(By.ID, "line").text == "" and
+                 [tile[0] for tile in tiles(teacher)] == [first, second],
+                 lambda: "the teacher's page did not come back: %r" % tiles(teacher))
+        wait_for(lambda: watched_line(students) == SEEN, "the students' line did not come back")
 
         # A key in the first tab, once its title waits for it: its thumbnail follows, to the
         # pixel, and says where the run is; the other stays.
@@ -133,6 +148,8 @@ def browser_cases():
     finally:
         students.quit()
         teacher.quit()
+        if proxy:
+            proxy.close()
 
 
 def status_of(url):

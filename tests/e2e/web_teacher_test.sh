@@ -2,7 +2,8 @@
 # own: each student's page says it can be seen, as a status, while the
 # teacher's page is open and only then; a thumbnail follows its student's
 # screen after a key, to the pixel, and says where the run is; one run shown
-# larger has its screen text; a run that ends stays, greyed, with its end.
+# larger has its screen text; a run that ends stays, greyed, with its end; a
+# teacher's page whose connection drops comes back by itself.
 # Over WebSockets, against key-log: a key message from a watching connection
 # ends it and reaches no run; the teacher's paths refuse no token, a wrong one
 # and the students' token, and the students' URL never reaches them.
