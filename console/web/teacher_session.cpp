@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/web/page_protocol.h"
+#include "console/web/page_socket.h"
 #include "console/web/row_changes.h"
 
 namespace console::web {
@@ -15,9 +16,6 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using namespace std::chrono_literals;
 
-constexpr auto kHandshakeTime = 30s;
-constexpr auto kSilenceLimit = 30s;
-constexpr auto kHeartbeatEvery = 15s;
 // A run's thumbnail goes out at most this often: four times a second.
 constexpr auto kThumbnailEvery = 250ms;
 constexpr std::size_t kWatchSize = 5;
@@ -61,16 +59,7 @@ TeacherSession::TeacherSession(asio::ip::tcp::socket socket, ServerState& state)
       heartbeat_(ws_.get_executor()) {}
 
 void TeacherSession::Accept(http::request<http::empty_body> request) {
-  beast::get_lowest_layer(ws_).expires_never();
-  ws_.set_option(
-      websocket::stream_base::timeout{kHandshakeTime, websocket::stream_base::none(), false});
-  websocket::permessage_deflate deflate;
-  deflate.server_enable = true;
-  ws_.set_option(deflate);
-  ws_.set_option(websocket::stream_base::decorator(
-      [](websocket::response_type& response) { response.set(http::field::server, kServerName); }));
-  ws_.read_message_max(kMaxKeyMessage);
-  ws_.binary(true);
+  PreparePageSocket(ws_);
   ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
     if (!error) self->Opened();
   });
@@ -78,7 +67,7 @@ void TeacherSession::Accept(http::request<http::empty_body> request) {
 
 void TeacherSession::Opened() {
   open_ = true;
-  ws_.set_option(websocket::stream_base::timeout{kHandshakeTime, kSilenceLimit, true});
+  WatchPageSocket(ws_);
   state_.teacher.Join(shared_from_this());
   for (const ClassRun& run : state_.teacher.Runs()) changed_.insert(run.number);
   Read();

@@ -5,6 +5,7 @@
 
 #include "console/web/key_message.h"
 #include "console/web/page_protocol.h"
+#include "console/web/page_socket.h"
 
 namespace console::web {
 namespace {
@@ -13,14 +14,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
-using namespace std::chrono_literals;
 
-constexpr auto kHandshakeTime = 30s;
-// A page that sends nothing for this long, not even the answer to the ping
-// that goes out halfway through it, has lost its connection.
-constexpr auto kSilenceLimit = 30s;
-// How often the page hears from the server, so that it can tell a silent one.
-constexpr auto kHeartbeatEvery = 15s;
 constexpr std::size_t kNumberSize = 4;
 
 void PutNumber(std::vector<std::uint8_t>& message, std::uint32_t number) {
@@ -39,17 +33,7 @@ WebSocketSession::WebSocketSession(asio::ip::tcp::socket socket, ServerState& st
     : ws_(std::move(socket)), state_(state), heartbeat_(ws_.get_executor()) {}
 
 void WebSocketSession::Accept(http::request<http::empty_body> request) {
-  beast::get_lowest_layer(ws_).expires_never();
-  ws_.set_option(
-      websocket::stream_base::timeout{kHandshakeTime, websocket::stream_base::none(), false});
-  websocket::permessage_deflate deflate;
-  deflate.server_enable = true;
-  ws_.set_option(deflate);
-  // The answer names the server, not the library that serves it nor its version.
-  ws_.set_option(websocket::stream_base::decorator(
-      [](websocket::response_type& response) { response.set(http::field::server, kServerName); }));
-  ws_.read_message_max(kMaxKeyMessage);
-  ws_.binary(true);
+  PreparePageSocket(ws_);
   ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
     if (!error) self->Opened();
   });
@@ -138,7 +122,7 @@ void WebSocketSession::TakeWaiting() {
 
 void WebSocketSession::Opened() {
   open_ = true;
-  ws_.set_option(websocket::stream_base::timeout{kHandshakeTime, kSilenceLimit, true});
+  WatchPageSocket(ws_);
   Read();
   Heartbeat();
 }
