@@ -25,13 +25,16 @@ from figures import markdown_table
 E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e")
 sys.path.insert(0, E2E)
 from cut_proxy import CutProxy  # noqa: E402
-from web_client import CLASS_PICTURE, CLASS_RUN, PICTURE, greet, key  # noqa: E402
+from web_client import (CLASS_PICTURE, CLASS_RUN, NUMBERED, PICTURE, RECORDS, TEXT, greet,
+                        key)  # noqa: E402
 
 TIMEOUT = 60
 TYPING_SECONDS = 10
 KEYS_A_SECOND = 5
-# Letters, then as many rubbed out, so the name never fills its field.
-TYPED = [b"a", b"b", b"c", b"d", b"e"] + [b"\x08"] * 5
+# Letters, then as many rubbed out with Backspace (its character and scan code), so the
+# name never fills its field.
+BACKSPACE = bytes([RECORDS, 8, 0x0E])
+TYPED = [bytes([TEXT]) + letter for letter in [b"a", b"b", b"c", b"d", b"e"]] + [BACKSPACE] * 5
 
 
 def fail(message):
@@ -91,7 +94,8 @@ async def student(url, seen, index, start, latencies):
                 break
             sent += 1
             at = time.monotonic()
-            await connection.send(key(sent, TYPED[typed % len(TYPED)]))
+            await connection.send(bytes([NUMBERED]) + sent.to_bytes(4, "big") +
+                                  TYPED[typed % len(TYPED)])
             latencies.append((number, at, own))
             await asyncio.sleep(1 / KEYS_A_SECOND)
         drain.cancel()
@@ -182,7 +186,8 @@ def main():
     rows = [
         ["a student's key → the teacher's thumbnail, median, ms",
          "%.0f (%d keys)" % (statistics.median(delays) * 1000, len(delays)), "≤ 250"],
-        ["the same, slowest, ms", "%.0f" % (delays[-1] * 1000), "≤ 1000"],
+        ["the same, 99th percentile / slowest, ms",
+         "%.0f / %.0f" % (delays[len(delays) * 99 // 100] * 1000, delays[-1] * 1000), "≤ 1000"],
         ["beside it: the key → the student's own page, median, ms",
          "%.0f" % (statistics.median(own_delays) * 1000), ""],
         ["bytes per second to a teacher's page watching %d typing students, KB/s" % students,

@@ -16,8 +16,8 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using namespace std::chrono_literals;
 
-// A run's thumbnail goes out at most this often: four times a second.
-constexpr auto kThumbnailEvery = 250ms;
+// A run's thumbnail goes out at most this often: three times a second.
+constexpr auto kThumbnailEvery = 333ms;
 constexpr std::size_t kWatchSize = 5;
 
 std::vector<std::uint8_t> Numbered(PageMessage kind, int number) {
