@@ -33,6 +33,14 @@ for (let at = 0; at < data.length; at += 4) text += data[at] + "," + data[at + 1
 return text;
 """
 
+# Whether the page, with tiles up to 40, is no wider than its window, and all 40 are in sight.
+FITS = """
+for (let number = 1; tiles.size < 40; ++number) tileOf(number);
+const last = [...document.querySelectorAll(".tile")].pop().getBoundingClientRect();
+return [document.documentElement.scrollWidth <= innerWidth, last.bottom <= innerHeight,
+        innerWidth, innerHeight];
+"""
+
 
 class Failure(Exception):
     pass
@@ -140,6 +148,13 @@ def browser_cases():
         wait_for(lambda: tiles(teacher)[1][3] and "ended" in tiles(teacher)[1][2],
                  lambda: "the ended run shows %r" % tiles(teacher)[1], 15)
         students.switch_to.window(tabs[0])
+
+        # 40 runs fit a 1920 x 1080 projector; on a tablet the grid reflows, none cut off.
+        for width, height in [(1920, 1080), (768, 1024)]:
+            teacher.set_window_size(width, height)
+            fits = teacher.execute_script(FITS)
+            if not fits[0] or (width == 1920 and not fits[1]):
+                fail("40 runs at %d x %d: %r" % (width, height, fits))
 
         # The teacher's page goes: the student's line with it.
         teacher.get("about:blank")
