@@ -118,6 +118,16 @@ def browser_cases():
                  lambda: "the teacher's page did not come back: %r" % tiles(teacher))
         wait_for(lambda: watched_line(students) == SEEN, "the students' line did not come back")
 
+        # A student who reloads, and one who comes while the page is open, are told at once;
+        # the newcomer's run comes into the grid without a reload.
+        students.refresh()
+        wait_for(lambda: watched_line(students) == SEEN, "a reloaded student's page is not told")
+        students.switch_to.new_window("tab")
+        students.get(lessons_url)
+        wait_for(lambda: watched_line(students) == SEEN, "a new student's page is not told")
+        wait_for(lambda: len(tiles(teacher)) == 3, lambda: "the tiles are %r" % tiles(teacher))
+        students.switch_to.window(tabs[0])
+
         # A key in the first tab, once its title waits for it: its thumbnail follows, to the
         # pixel, and says where the run is; the other stays.
         students.switch_to.window(tabs[0])

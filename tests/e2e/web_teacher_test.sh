@@ -1,6 +1,7 @@
 # The teacher's page, in headless Chromium, with two students in tabs of their
 # own: each student's page says it can be seen, as a status, while the
-# teacher's page is open and only then; a thumbnail follows its student's
+# teacher's page is open and only then, a student who reloads or comes later
+# at once; a thumbnail follows its student's
 # screen after a key, to the pixel, and says where the run is; one run shown
 # larger has its screen text; a run that ends stays, greyed, with its end; a
 # teacher's page whose connection drops comes back by itself; 40 runs fit a
