@@ -1,11 +1,11 @@
 # The teacher's page, in headless Chromium, with two students in tabs of their
 # own: each student's page says it can be seen, as a status, while the
 # teacher's page is open and only then, a student who reloads or comes later
-# at once; a thumbnail follows its student's
-# screen after a key, to the pixel, and says where the run is; one run shown
-# larger has its screen text; a run that ends stays, greyed, with its end; a
-# teacher's page whose connection drops comes back by itself; 40 runs fit a
-# 1920 x 1080 window and the grid reflows on a tablet.
+# at once; a thumbnail follows its student's screen after a key, to the pixel,
+# and says where the run is; one run shown larger has its screen text; a run
+# that ends stays, greyed, with its end; a teacher's page whose connection
+# drops comes back by itself; 40 runs fit a 1920 x 1080 window and the grid
+# reflows on a tablet.
 # Over WebSockets, against key-log: a key message from a watching connection
 # ends it and reaches no run; the teacher's paths refuse no token, a wrong one
 # and the students' token, and the students' URL never reaches them.
