@@ -171,7 +171,7 @@ void Run::Take(ChannelPacket packet) {
   } else if (auto* text = std::get_if<common::ScreenLines>(&packet)) {
     run_.SetText(std::move(*text));
     if (page_) page_->QueueText();
-    state_.teacher.Changed(static_cast<int>(pid_));
+    state_.teacher.Changed(static_cast<int>(pid_), true);
   } else if (auto* failure = std::get_if<ChannelFailure>(&packet)) {
     failure_ = std::move(failure->sentence);
   } else if (std::holds_alternative<ChannelBeep>(packet)) {

@@ -13,10 +13,11 @@ void TeacherHub::Started(ClassRun run) {
   if (Open()) EachSession([number](TeacherSession& session) { session.Changed(number); });
 }
 
-void TeacherHub::Changed(int number) {
+void TeacherHub::Changed(int number, bool text) {
+  if (!text && !Open()) return;
   ClassRun* run = Entry(number);
   if (!run) return;
-  run->where = WhereOf(run->state->Text(), run->where);
+  if (text) run->where = WhereOf(run->state->Text(), run->where);
   if (Open()) EachSession([number](TeacherSession& session) { session.Changed(number); });
 }
 

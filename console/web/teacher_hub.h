@@ -11,7 +11,8 @@
 
 // What the teacher's pages are shown: every run in the order the runs
 // started, and the open teacher's pages, which each run's changes are told to.
-// With no teacher's page open, a change costs a look at the screen's text.
+// With no teacher's page open, a new screen text costs a look for where the
+// run is, and a picture nothing.
 namespace console::web {
 
 class TeacherSession;
@@ -32,8 +33,8 @@ class TeacherHub {
 
   // The runs' side.
   void Started(ClassRun run);
-  // The run's picture or text has changed.
-  void Changed(int number);
+  // The run's picture has changed, or with `text` its screen's text.
+  void Changed(int number, bool text = false);
   void Connection(int number, bool connected);
   void Ended(int number, std::string how);
 

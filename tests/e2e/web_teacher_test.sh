@@ -8,7 +8,8 @@
 # reflows on a tablet.
 # Over WebSockets, against key-log: a key message from a watching connection
 # ends it and reaches no run; the teacher's paths refuse no token, a wrong one
-# and the students' token, and the students' URL never reaches them.
+# and the students' token, and the students' URL never reaches them; a server
+# given the students' token for the teacher's does not start.
 source "$E2E_LIB"
 
 need_chromium
@@ -32,6 +33,11 @@ pids+=("$server_pid")
 grep -q "teacher?token=TOKEN with the token in teacher.token" server.out ||
   fail "the log does not hide the teacher's token: $(cat server.out)"
 ! grep -q teacher-token-0123456789 server.out server.err || fail "the teacher's token is in the log"
+status=0
+"$CONSOLE" --web 127.0.0.1:0 --token-file students.token --teacher-token-file students.token \
+  ./key-log >same.out 2>same.err || status=$?
+[ "$status" -ne 0 ] && grep -q "the teacher's token must not be the students' token" same.err ||
+  fail "a server with one token for both started: $status $(cat same.err)"
 keys_pid=$server_pid keys_url=$url keys_runs=$PWD/$runs_folder
 cd ..
 
