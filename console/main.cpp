@@ -152,6 +152,17 @@ int RunWeb(const console::Options& options) {
                  "user of its own\n");
     return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
+  auto teacher = console::ChooseToken(std::nullopt, options.server.teacherTokenFile,
+                                      std::getenv(console::kCredentialsVariable),
+                                      console::kTeacherCredentialName);
+  if (!teacher) {
+    std::fprintf(stderr, "console: %s\n", teacher.error().Text().c_str());
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
+  }
+  if (teacher->token && teacher->token == chosen->token) {
+    std::fprintf(stderr, "console: the teacher's token must not be the students' token\n");
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
+  }
   auto runsFolder = console::web::ServerFolder::Hold(RuntimeFolder(), temp);
   if (!runsFolder) {
     std::fprintf(stderr, "console: %s\n", runsFolder.error().Text().c_str());
@@ -176,6 +187,8 @@ int RunWeb(const console::Options& options) {
   server.address = *options.web;
   server.token = std::move(chosen->token);
   server.tokenFile = std::move(chosen->file);
+  server.teacherToken = std::move(teacher->token);
+  server.teacherTokenFile = std::move(teacher->file);
   server.program = std::move(command);
   server.lessons = std::move(lessons);
   server.runsParent = runsFolder->path();

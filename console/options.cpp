@@ -173,6 +173,12 @@ std::optional<std::string> SetTokenFile(Options& options, const std::string& val
   return std::nullopt;
 }
 
+std::optional<std::string> SetTeacherTokenFile(Options& options, const std::string& value) {
+  if (value.empty()) return "a file";
+  options.server.teacherTokenFile = value;
+  return std::nullopt;
+}
+
 std::optional<std::string> SetMaxRuns(Options& options, const std::string& value) {
   int count = 0;
   if (!ParseNumber(value, count) || count < 1) return "a whole number, 1 or more";
@@ -214,6 +220,9 @@ std::vector<OptionSpec> MakeTable() {
       {"--token", "TOKEN", G::Web, "the secret every browser must show", SetToken},
       {"--token-file", "FILE", G::Web, "read the token from FILE", SetTokenFile,
        Fixed(std::string("$") + kCredentialsVariable + "/" + kCredentialName)},
+      {"--teacher-token-file", "FILE", G::Web, "read the teacher's page's own token from FILE",
+       SetTeacherTokenFile,
+       Fixed(std::string("$") + kCredentialsVariable + "/" + kTeacherCredentialName)},
       {"--shared", "FOLDER", G::Web, "the lesson folder to serve",
        Text(&Options::shared, "a folder"), Fixed("the current folder")},
       {"--max-runs", "N", G::Web, "the most web runs at once", SetMaxRuns,

@@ -31,12 +31,12 @@ console_link::Result<std::string, console_link::Refusal> TokenInFile(const std::
 
 console_link::Result<ChosenToken, console_link::Refusal> ChooseToken(
     const std::optional<std::string>& token, const std::optional<std::string>& file,
-    const char* credentials) {
+    const char* credentials, const char* credential) {
   ChosenToken chosen{token, file};
   if (!token && !file && credentials != nullptr && *credentials == '/') {
-    const std::filesystem::path credential = std::filesystem::path(credentials) / kCredentialName;
+    const std::filesystem::path passed = std::filesystem::path(credentials) / credential;
     std::error_code ignored;
-    if (std::filesystem::exists(credential, ignored)) chosen.file = credential.string();
+    if (std::filesystem::exists(passed, ignored)) chosen.file = passed.string();
   }
   if (!chosen.file) return chosen;
   auto text = console_link::ReadSmallFile(*chosen.file, kLargestTokenFile, "the token file");

@@ -14,6 +14,8 @@ namespace console {
 // Where a service that is given its token with LoadCredential= finds it.
 inline constexpr const char* kCredentialsVariable = "CREDENTIALS_DIRECTORY";
 inline constexpr const char* kCredentialName = "token";
+// The teacher's page's, which is never the students'.
+inline constexpr const char* kTeacherCredentialName = "teacher-token";
 // Where the service's unit loads that credential from, for --web-url.
 inline constexpr const char* kServiceTokenFile = "/etc/lessons/web-token";
 
@@ -37,10 +39,10 @@ struct ChosenToken {
 };
 
 // The token given, or the one in the file given, or else the service
-// manager's credential in `credentials` where that folder holds one; none
-// where none is given. One line where a file cannot give one.
+// manager's credential `credential` in `credentials` where that folder holds
+// one; none where none is given. One line where a file cannot give one.
 console_link::Result<ChosenToken, console_link::Refusal> ChooseToken(
     const std::optional<std::string>& token, const std::optional<std::string>& file,
-    const char* credentials);
+    const char* credentials, const char* credential = kCredentialName);
 
 }  // namespace console

@@ -51,8 +51,9 @@ RequestView Get(std::string_view target, std::string_view host, std::string_view
 }
 
 TEST(WebAccess, Routes) {
-  const Access open{std::nullopt, true};
-  const Access guarded{"secret-token-0123", false};
+  const Access open{std::nullopt, true, "teacher-token-4567"};
+  const Access guarded{"secret-token-0123", false, "teacher-token-4567"};
+  const Access noTeacher{std::nullopt, true, std::nullopt};
   struct Case {
     const char* label;
     const Access& access;
@@ -105,6 +106,45 @@ TEST(WebAccess, Routes) {
       {"token cut short", guarded, Get("/?token=secret-token-012", "school.example"),
        Route::Forbidden},
       {"other path without token", guarded, Get("/x", "school.example"), Route::Forbidden},
+      {"teacher's page", open, Get("/teacher?token=teacher-token-4567", "localhost:8080"),
+       Route::Teacher},
+      {"teacher's page with the students' token too", guarded,
+       Get("/teacher?token=teacher-token-4567&x=1", "school.example"), Route::Teacher},
+      {"teacher's page without a token", open, Get("/teacher", "localhost:8080"),
+       Route::TeacherForbidden},
+      {"teacher's page, wrong token", open,
+       Get("/teacher?token=teacher-token-4568", "localhost:8080"), Route::TeacherForbidden},
+      {"teacher's page, students' token", guarded,
+       Get("/teacher?token=secret-token-0123", "school.example"), Route::TeacherForbidden},
+      {"teacher's page where none is kept", noTeacher, Get("/teacher?token=", "localhost:8080"),
+       Route::TeacherForbidden},
+      {"teacher's records, students' token", guarded,
+       Get("/teacher/records.csv?token=secret-token-0123", "school.example"),
+       Route::TeacherForbidden},
+      {"teacher's watch, students' token", guarded,
+       Get("/teacher/watch?token=secret-token-0123", "school.example", "http://school.example",
+           true),
+       Route::TeacherForbidden},
+      {"teacher's token on the students' page", guarded,
+       Get("/?token=teacher-token-4567", "school.example"), Route::Forbidden},
+      {"teacher's records", guarded,
+       Get("/teacher/records.csv?token=teacher-token-4567", "school.example"), Route::ClassRecords},
+      {"teacher's watch", guarded,
+       Get("/teacher/watch?token=teacher-token-4567", "school.example", "http://school.example",
+           true),
+       Route::ClassWatch},
+      {"teacher's watch without upgrade", guarded,
+       Get("/teacher/watch?token=teacher-token-4567", "school.example"), Route::NeedUpgrade},
+      {"teacher's watch from another site", guarded,
+       Get("/teacher/watch?token=teacher-token-4567", "school.example", "http://evil.example",
+           true),
+       Route::Forbidden},
+      {"teacher's page renamed to this machine", open,
+       Get("/teacher?token=teacher-token-4567", "evil.example"), Route::Forbidden},
+      {"another teacher's path", open, Get("/teacher/x?token=teacher-token-4567", "localhost"),
+       Route::NotFound},
+      {"a path that starts like the teacher's", open, Get("/teachers", "localhost"),
+       Route::NotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -5,11 +5,14 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "console/web/page.h"
+#include "console/web/teacher_page.h"
+#include "console/web/teacher_session.h"
 #include "console/web/websocket_session.h"
 
 namespace console::web {
@@ -115,11 +118,40 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         return Respond(http::status::upgrade_required, "This path takes a WebSocket\n");
       case Route::BadRequest:
         return Respond(http::status::bad_request, "Bad request\n");
+      case Route::Teacher:
+        return Respond(http::status::ok, TeacherPage(), "text/html; charset=utf-8");
+      case Route::ClassWatch:
+        Leave();
+        StartTeacherSession(stream_.release_socket(), parser_->release(), state_);
+        return;
+      case Route::ClassRecords:
+        return RespondRecords();
+      case Route::TeacherForbidden:
+        return Respond(http::status::forbidden, kTeacherRefused);
     }
   }
 
+  void RespondRecords() {
+    if (!state_.records)
+      return Respond(http::status::not_found, "This server keeps no class records.\n");
+    auto target = View(parser_->get().target());
+    auto question = target.find('?');
+    auto filter = RecordsFilter(question == std::string_view::npos ? std::string_view{}
+                                                                   : target.substr(question + 1));
+    if (!filter)
+      return Respond(http::status::bad_request, "since=YYYY-MM-DD and lesson=LETTER only\n");
+    auto csv = RecordsCsv(state_.records, *filter);
+    if (!csv) {
+      std::fprintf(stderr, "console: the class records cannot be read: %s\n",
+                   csv.error().Text().c_str());
+      return Respond(http::status::service_unavailable, "The class records cannot be read.\n");
+    }
+    Respond(http::status::ok, std::move(*csv), "text/csv; charset=utf-8",
+            "attachment; filename=\"class-records.csv\"");
+  }
+
   void Respond(http::status status, std::string body,
-               const char* type = "text/plain; charset=utf-8") {
+               const char* type = "text/plain; charset=utf-8", const char* attachment = nullptr) {
     // A request that could not be read counts as HTTP/1.1, and its connection ends.
     const auto& request = parser_->get();
     bool whole = parser_->is_header_done();
@@ -132,6 +164,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     response_.set("X-Content-Type-Options", "nosniff");
     if (status == http::status::ok) response_.set("Content-Security-Policy", kPagePolicy);
     if (status == http::status::method_not_allowed) response_.set(http::field::allow, "GET");
+    if (attachment) response_.set(http::field::content_disposition, attachment);
     response_.keep_alive(keepAlive);
     response_.body() = std::move(body);
     response_.prepare_payload();

@@ -45,6 +45,7 @@ std::optional<std::vector<console_link::KeyRecord>> DecodeKeyMessage(
     case KeyMessage::Hello:
     case KeyMessage::Numbered:
     case KeyMessage::Goodbye:
+    case KeyMessage::Watch:
       break;
   }
   return std::nullopt;

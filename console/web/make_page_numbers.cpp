@@ -17,6 +17,7 @@
 
 namespace {
 
+using console::web::ClassRunState;
 using console::web::KeyMessage;
 using console::web::PageMessage;
 using console_link::Scan;
@@ -41,7 +42,8 @@ constexpr int N(Scan scan) {
 constexpr Named kMessage[] = {
     {"picture", N(PageMessage::Picture)}, {"beep", N(PageMessage::Beep)},
     {"end", N(PageMessage::End)},         {"screenText", N(PageMessage::Text)},
-    {"records", N(KeyMessage::Records)},  {"text", N(KeyMessage::Text)}};
+    {"watched", N(PageMessage::Watched)}, {"records", N(KeyMessage::Records)},
+    {"text", N(KeyMessage::Text)}};
 constexpr Named kResume[] = {
     {"welcome", N(PageMessage::Welcome)},     {"taken", N(PageMessage::Taken)},
     {"elsewhere", N(PageMessage::Elsewhere)}, {"heartbeat", N(PageMessage::Heartbeat)},
@@ -50,6 +52,14 @@ constexpr Named kResume[] = {
 
 // The browser's names of the keys without a character, and of those that type
 // a control character.
+constexpr Named kClass[] = {{"run", N(PageMessage::ClassRun)},
+                            {"picture", N(PageMessage::ClassPicture)},
+                            {"text", N(PageMessage::ClassText)},
+                            {"heartbeat", N(PageMessage::Heartbeat)},
+                            {"watch", N(KeyMessage::Watch)},
+                            {"live", static_cast<int>(ClassRunState::Live)},
+                            {"lost", static_cast<int>(ClassRunState::Lost)},
+                            {"ended", static_cast<int>(ClassRunState::Ended)}};
 constexpr Named kScan[] = {{"ArrowUp", N(Scan::Up)},     {"ArrowDown", N(Scan::Down)},
                            {"ArrowLeft", N(Scan::Left)}, {"ArrowRight", N(Scan::Right)},
                            {"Home", N(Scan::Home)},      {"End", N(Scan::End)},
@@ -95,6 +105,7 @@ void WritePage(std::ostream& out) {
   out << "];\n";
   WriteObject(out, "MESSAGE", kMessage);
   WriteObject(out, "RESUME", kResume);
+  WriteObject(out, "CLASS", kClass);
   out << "const NO_ROW = " << int{console::web::kNoCursor} << ";\n";
 }
 
@@ -109,6 +120,11 @@ void WriteClient(std::ostream& out) {
                          {"TAKEN", N(PageMessage::Taken)},
                          {"ELSEWHERE", N(PageMessage::Elsewhere)},
                          {"HEARTBEAT", N(PageMessage::Heartbeat)},
+                         {"WATCHED", N(PageMessage::Watched)},
+                         {"CLASS_RUN", N(PageMessage::ClassRun)},
+                         {"CLASS_PICTURE", N(PageMessage::ClassPicture)},
+                         {"CLASS_TEXT", N(PageMessage::ClassText)},
+                         {"WATCH", N(KeyMessage::Watch)},
                          {"RECORDS", N(KeyMessage::Records)},
                          {"TEXT", N(KeyMessage::Text)},
                          {"HELLO", N(KeyMessage::Hello)},

@@ -11,15 +11,24 @@ namespace console::web {
 enum class PageMessage : std::uint8_t {
   Picture = 1,  // runs of changed rows: first row, row count, then the packed rows
   Beep = 2,
-  End = 3,   // the run's exit status (one byte), then the sentence in UTF-8
-  Text = 4,  // the screen's changed text rows, its cursor, and what to announce
+  End = 3,      // the run's exit status (one byte), then the sentence in UTF-8
+  Text = 4,     // the screen's changed text rows, its cursor, and what to announce
+  Watched = 5,  // one byte: 1 while a teacher's page is open, 0 once none is
   // The run's messages for coming back to it, numbered apart from the others.
   Welcome = 16,    // the last key number taken (4 bytes, big-endian), then the run's secret;
                    // the whole picture follows, to be drawn over black
   Taken = 17,      // the last key number taken (4 bytes, big-endian)
   Elsewhere = 18,  // another tab has taken the run over
   Heartbeat = 19,  // sent while nothing else is, so the page can tell a silent server
+  // The teacher's page's, each after the run's number (4 bytes, big-endian).
+  ClassRun = 32,      // where the run is: a ClassRunState byte, then its place and name in
+                      // UTF-8 between a new line; an empty name is not yet known
+  ClassPicture = 33,  // the run's picture changes, laid out as a Picture message's
+  ClassText = 34,     // the watched run's screen text: its 25 rows in UTF-8 between new lines
 };
+
+// The ClassRun message's state byte.
+enum class ClassRunState : std::uint8_t { Live = 0, Lost = 1, Ended = 2 };
 
 // From the page.
 enum class KeyMessage : std::uint8_t {
@@ -28,6 +37,9 @@ enum class KeyMessage : std::uint8_t {
   Hello = 16,     // the first message: the secret of the run to come back to, or nothing
   Numbered = 17,  // a key number (4 bytes, big-endian), then a Records or Text message
   Goodbye = 18,   // the tab is going away: end the run unless it comes back at once
+  // From the teacher's page, which sends nothing else: the number of the run to
+  // show larger (4 bytes, big-endian), 0 for none.
+  Watch = 32,
 };
 
 // Each run's secret, as the page gives it back: 32 hexadecimal digits.

@@ -56,6 +56,22 @@ bool IsWebSocketKey(std::string_view key) {
   return true;
 }
 
+Route TeacherRoute(std::string_view path, std::string_view query, const RequestView& request,
+                   const Access& access) {
+  auto given = TokenOf(query);
+  if (!access.teacherToken || !given || !SameToken(*given, *access.teacherToken))
+    return Route::TeacherForbidden;
+  if (request.host.empty() || (access.localHostOnly && !NamesThisMachine(request.host)))
+    return Route::Forbidden;
+  if (path == "/teacher") return Route::Teacher;
+  if (path == "/teacher/records.csv") return Route::ClassRecords;
+  if (path != "/teacher/watch") return Route::NotFound;
+  if (!request.upgrade) return Route::NeedUpgrade;
+  if (!SameOrigin(request.origin, request.host)) return Route::Forbidden;
+  if (!IsWebSocketKey(request.webSocketKey)) return Route::BadRequest;
+  return Route::ClassWatch;
+}
+
 }  // namespace
 
 std::string_view HostName(std::string_view hostHeader) {
@@ -73,6 +89,8 @@ Route RouteRequest(const RequestView& request, const Access& access) {
       question == std::string_view::npos ? std::string_view{} : request.target.substr(question + 1);
   // Only GET is served anywhere, and saying so gives nothing away.
   if (request.method != "GET") return Route::BadMethod;
+  if (path == "/teacher" || path.starts_with("/teacher/"))
+    return TeacherRoute(path, query, request, access);
   if (access.token) {
     auto given = TokenOf(query);
     if (!given || !SameToken(*given, *access.token)) return Route::Forbidden;

@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 
-// What the server does with an HTTP request. It serves two paths: the page at
-// "/" and the WebSocket of a run at "/run".
+// What the server does with an HTTP request. It serves the page at "/" and the
+// WebSocket of a run at "/run"; and, to the teacher's token only, the teacher's
+// page at "/teacher", its WebSocket at "/teacher/watch" and the class records
+// at "/teacher/records.csv".
 namespace console::web {
 
 struct Access {
@@ -13,6 +15,8 @@ struct Access {
   // On loopback without a token, the Host header must name this machine, so
   // that a page of another site cannot reach the server by renaming itself.
   bool localHostOnly = false;
+  // Every request for the teacher's paths must carry it, and no other.
+  std::optional<std::string> teacherToken;
 };
 
 struct RequestView {
@@ -26,12 +30,16 @@ struct RequestView {
 
 enum class Route {
   Page,
-  Run,          // a WebSocket for a new run
-  Forbidden,    // 403: no token or the wrong one, a foreign Host or Origin
-  NotFound,     // 404
-  BadMethod,    // 405
-  NeedUpgrade,  // 426: "/run" without a WebSocket
-  BadRequest,   // 400: a WebSocket key that is not 16 bytes in base64
+  Run,               // a WebSocket for a new run
+  Forbidden,         // 403: no token or the wrong one, a foreign Host or Origin
+  NotFound,          // 404
+  BadMethod,         // 405
+  NeedUpgrade,       // 426: "/run" or "/teacher/watch" without a WebSocket
+  Teacher,           // the teacher's page
+  ClassWatch,        // its WebSocket
+  ClassRecords,      // the class records as CSV
+  TeacherForbidden,  // 403 on a teacher's path: no teacher's token or the wrong one
+  BadRequest,        // 400: a WebSocket key that is not 16 bytes in base64
 };
 
 Route RouteRequest(const RequestView& request, const Access& access);

@@ -8,6 +8,7 @@
 #include "console/host/exit_status.h"
 #include "console/web/host_fork.h"
 #include "console/web/run_folder.h"
+#include "console/web/teacher_name.h"
 #include "console/web/token.h"
 #include "console/web/websocket_session.h"
 
@@ -63,6 +64,21 @@ void Run::Start(ServerState& state, asio::any_io_executor executor,
   run->address_ = page->Address();
   run->run_.Attach(std::chrono::steady_clock::now());
   page->Attach(run, run->secret_, run->run_);
+  std::weak_ptr<Run> weak = run;
+  state.teacher.Started({static_cast<int>(host->pid),
+                         &run->run_,
+                         Where::Starting,
+                         false,
+                         {},
+                         [weak]() -> std::optional<std::string> {
+                           auto held = weak.lock();
+                           return held ? NameOf(*held) : std::nullopt;
+                         },
+                         [weak](bool watched) {
+                           auto held = weak.lock();
+                           if (held && held->page_) held->page_->Watched(watched);
+                         }});
+  if (state.teacher.Open()) page->Watched(true);
 }
 
 bool Run::Resume(std::string_view secret, const std::shared_ptr<WebSocketSession>& page) {
@@ -80,6 +96,8 @@ bool Run::Resume(std::string_view secret, const std::shared_ptr<WebSocketSession
   bool beeping = run_.Attach(std::chrono::steady_clock::now());
   page->Attach(shared_from_this(), secret_, run_);
   if (beeping) page->Beep();
+  if (state_.teacher.Open()) page->Watched(true);
+  state_.teacher.Connection(static_cast<int>(pid_), true);
   return true;
 }
 
@@ -90,6 +108,7 @@ void Run::Lost(const WebSocketSession* page, Parting parting) {
   if (parting == Parting::Broken) return StopRun(EndReason::TabClosed);
   if (parting == Parting::Goodbye) return AwaitPage(kGoodbyeGrace, EndReason::TabClosed);
   std::fprintf(stderr, "console: run %d lost its connection\n", static_cast<int>(pid_));
+  state_.teacher.Connection(static_cast<int>(pid_), false);
   AwaitPage(run_.WaitForPage(std::chrono::steady_clock::now(), state_.options.resumeLimit),
             EndReason::NotResumed);
 }
@@ -137,6 +156,8 @@ void Run::RunEnded(int waitStatus) {
   // A page that has closed its tab is not coming back to hear how its run ended.
   if (reason != EndReason::TabClosed)
     state_.ended.Add(secret_, {reason, status, failure_}, std::chrono::steady_clock::now());
+  state_.teacher.Ended(static_cast<int>(pid_),
+                       EndSentence(reason, status, state_.options.idleLimit, failure_));
   if (page_) page_->End(reason, status, failure_);
   page_.reset();
 }
@@ -164,9 +185,11 @@ void Run::Take(ChannelPacket packet) {
   if (auto* picture = std::get_if<PackedPicture>(&packet)) {
     run_.SetPicture(*picture);
     if (page_) page_->QueuePicture();
+    state_.teacher.Changed(static_cast<int>(pid_));
   } else if (auto* text = std::get_if<common::ScreenLines>(&packet)) {
     run_.SetText(std::move(*text));
     if (page_) page_->QueueText();
+    state_.teacher.Changed(static_cast<int>(pid_), true);
   } else if (auto* failure = std::get_if<ChannelFailure>(&packet)) {
     failure_ = std::move(failure->sentence);
   } else if (std::holds_alternative<ChannelBeep>(packet)) {

@@ -27,6 +27,8 @@ class RunState {
   void SetPicture(const PackedPicture& picture) { picture_ = picture; }
   void SetText(common::ScreenLines text) { text_ = std::move(text); }
   void Beeped(Moment now) { lastBeep_ = now; }
+  const PackedPicture& Picture() const { return picture_; }
+  const common::ScreenLines& Text() const { return text_; }
 
   // A page has come to show the run, new or back: it starts from black and
   // blank. True when the run's last beep is still sounding, for the page to sound it too.

@@ -36,6 +36,18 @@ void ShowUrl(const std::string& url) {
   if (::isatty(STDOUT_FILENO) != 0) std::fputs(QrCells(url).c_str(), stdout);
 }
 
+// The teacher's URL: with the token where the server made it, or it came
+// from a file and the log is a terminal.
+void ShowTeacherUrl(const ServerOptions& options, std::uint16_t port, const std::string& token) {
+  bool hidden = options.teacherTokenFile && ::isatty(STDOUT_FILENO) == 0;
+  std::string url = TeacherUrlOf(options.address, port, hidden ? kHiddenToken : token);
+  if (hidden)
+    std::printf("Open %s with the token in %s for the teacher's page.\n", url.c_str(),
+                options.teacherTokenFile->c_str());
+  else
+    std::printf("Open %s for the teacher's page.\n", url.c_str());
+}
+
 // As many descriptors as the system lets this server have, so that a flood
 // of connections meets the waiting list's limits before the system's; the
 // limit now in force.
@@ -69,6 +81,11 @@ class Server {
         return console::host::StatusCode(host::ExitStatus::Failed);
       }
     }
+    state_.access.teacherToken = options.teacherToken ? options.teacherToken : NewToken();
+    if (!state_.access.teacherToken) {
+      std::fprintf(stderr, "console: cannot make the teacher's token: no random source\n");
+      return console::host::StatusCode(host::ExitStatus::Failed);
+    }
     state_.access.localHostOnly = loopback && !state_.access.token;
     state_.waiting = WaitingList(WaitingLimitsFor(RaiseDescriptorLimit()));
     state_.waitingRuns = WaitingList(WaitingRunLimitsFor(options.maxRuns));
@@ -96,6 +113,7 @@ class Server {
                   options.tokenFile->c_str());
     else
       ShowUrl(UrlOf(options.address, listener_.Port(), state_.access.token));
+    ShowTeacherUrl(options, listener_.Port(), *state_.access.teacherToken);
     std::fflush(stdout);
     if (auto left = WriteServedUrl(options.runsParent,
                                    UrlOf(options.address, listener_.Port(), state_.access.token));

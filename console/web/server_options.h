@@ -19,6 +19,10 @@ struct ServerOptions {
   // The file the token was read from: a log that is no terminal, such as the
   // journal, gets the URL without it.
   std::optional<std::string> tokenFile;
+  // The teacher's page's own token and the file it was read from; without
+  // one, the server makes one and prints the teacher's URL with it.
+  std::optional<std::string> teacherToken;
+  std::optional<std::string> teacherTokenFile;
   int maxRuns = 64;
   std::chrono::milliseconds idleLimit{std::chrono::minutes(30)};
   // How long a run whose connection was lost waits for its page to come back.

@@ -10,6 +10,8 @@
 #include "console/web/ended_runs.h"
 #include "console/web/route.h"
 #include "console/web/server_options.h"
+#include "console/web/teacher_hub.h"
+#include "console/web/teacher_records.h"
 #include "console/web/waiting_list.h"
 
 // What the sessions and runs of one server share.
@@ -45,6 +47,8 @@ struct ServerState {
   WaitingList waitingRuns{WaitingRunLimitsFor(1)};
   EndedRuns ended{std::chrono::milliseconds{0}};
   bool stopping = false;
+  TeacherHub teacher;    // the teacher's pages and what they show
+  RecordsQuery records;  // the class records, where the server keeps them
 
   // The runs not told to end are at most maxRuns; those ending, which take a
   // moment to, at most as many again.

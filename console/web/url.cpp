@@ -50,4 +50,10 @@ std::optional<UrlParts> PartsOfUrl(std::string_view url) {
   return parts;
 }
 
+std::string TeacherUrlOf(const ListenAddress& address, std::uint16_t port,
+                         const std::string& token) {
+  std::string url = UrlOf(address, port, std::nullopt);
+  return url + "teacher?token=" + token;
+}
+
 }  // namespace console::web

@@ -22,4 +22,8 @@ struct UrlParts {
 };
 std::optional<UrlParts> PartsOfUrl(std::string_view url);
 
+// The teacher's page's URL, with its token.
+std::string TeacherUrlOf(const ListenAddress& address, std::uint16_t port,
+                         const std::string& token);
+
 }  // namespace console::web

@@ -5,6 +5,7 @@
 
 #include "console/web/key_message.h"
 #include "console/web/page_protocol.h"
+#include "console/web/page_socket.h"
 
 namespace console::web {
 namespace {
@@ -13,18 +14,10 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
-using namespace std::chrono_literals;
 
-constexpr auto kHandshakeTime = 30s;
 // For the first message, from the upgrade on: until then a WebSocket counts
 // among the connections not yet let in.
-constexpr auto kFirstMessageTime = 5s;
-// A page that sends nothing for this long, not even the answer to the ping
-// that goes out halfway through it, has lost its connection; so has one that
-// reads nothing for as long while a message waits to go to it.
-constexpr auto kSilenceLimit = 30s;
-// How often the page hears from the server, so that it can tell a silent one.
-constexpr auto kHeartbeatEvery = 15s;
+constexpr std::chrono::seconds kFirstMessageTime{5};
 constexpr std::size_t kNumberSize = 4;
 // What the system holds for a page before the server's writes wait: room for
 // several whole pictures, but not for minutes of a page that reads nothing.
@@ -61,17 +54,7 @@ void WebSocketSession::Accept(http::request<http::empty_body> request) {
   firstMessage_.async_wait([weak = weak_from_this()](beast::error_code error) {
     if (auto self = weak.lock(); self && !error) self->Drop();
   });
-  beast::get_lowest_layer(ws_).expires_never();
-  ws_.set_option(
-      websocket::stream_base::timeout{kHandshakeTime, websocket::stream_base::none(), false});
-  websocket::permessage_deflate deflate;
-  deflate.server_enable = true;
-  ws_.set_option(deflate);
-  // The answer names the server, not the library that serves it nor its version.
-  ws_.set_option(websocket::stream_base::decorator(
-      [](websocket::response_type& response) { response.set(http::field::server, kServerName); }));
-  ws_.read_message_max(kMaxKeyMessage);
-  ws_.binary(true);
+  PreparePageSocket(ws_);
   ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
     if (!error) return self->Opened();
     self->state_.waiting.Remove(self->waiting_);
@@ -126,6 +109,11 @@ void WebSocketSession::QueueText() {
   QueueLatest({Outgoing::Kind::Text, {}});
 }
 
+void WebSocketSession::Watched(bool watched) {
+  Queue({Outgoing::Kind::Bytes,
+         {static_cast<std::uint8_t>(PageMessage::Watched), static_cast<std::uint8_t>(watched)}});
+}
+
 // A message of a kind already waiting joins it, so that what waits for a page
 // that reads slowly, or not at all, stays a few messages: the pictures waiting
 // make one, the rows changed since the last one sent; so do the texts, and
@@ -165,7 +153,7 @@ void WebSocketSession::Drop() {
 
 void WebSocketSession::Opened() {
   open_ = true;
-  ws_.set_option(websocket::stream_base::timeout{kHandshakeTime, kSilenceLimit, true});
+  WatchPageSocket(ws_);
   Read();
   Heartbeat();
 }

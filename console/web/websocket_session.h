@@ -41,6 +41,8 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   void Taken(std::uint32_t number);
   void QueuePicture();
   void QueueText();
+  // Tells the page whether a teacher's page is open, for it to say so.
+  void Watched(bool watched);
 
  private:
   struct Outgoing {

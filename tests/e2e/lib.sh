@@ -146,10 +146,12 @@ start_web_server() {
 }
 
 # await_web_url: sets $url once the web server $server_pid, writing to
-# server.out and server.err, has printed it (at most 10 seconds).
+# server.out and server.err, has printed it (at most 10 seconds), and
+# $teacher_url to the teacher's URL it prints next.
 await_web_url() {
   for _ in $(seq 100); do
-    url=$(grep -o 'http://[^ ]*' server.out 2>/dev/null) && return 0
+    teacher_url=$(grep -o 'http://[^ ]*/teacher?[^ ]*' server.out 2>/dev/null) &&
+      url=$(grep -m1 -o 'http://[^ ]*' server.out) && return 0
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1
   done

@@ -1,0 +1,82 @@
+#include "console/web/teacher_hub.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "console/web/teacher_session.h"
+
+namespace console::web {
+
+void TeacherHub::Started(ClassRun run) {
+  int number = run.number;
+  runs_.push_back(std::move(run));
+  if (Open()) EachSession([number](TeacherSession& session) { session.Changed(number); });
+}
+
+void TeacherHub::Changed(int number, bool text) {
+  if (!text && !Open()) return;
+  ClassRun* run = Entry(number);
+  if (!run) return;
+  if (text) run->where = WhereOf(run->state->Text(), run->where);
+  if (Open()) EachSession([number](TeacherSession& session) { session.Changed(number); });
+}
+
+void TeacherHub::Connection(int number, bool connected) {
+  ClassRun* run = Entry(number);
+  if (!run) return;
+  run->lost = !connected;
+  if (Open()) EachSession([number](TeacherSession& session) { session.Changed(number); });
+}
+
+// The pages are sent the run's last picture and its end at once, while its state is still there.
+void TeacherHub::Ended(int number, std::string how) {
+  ClassRun* run = Entry(number);
+  if (!run) return;
+  run->ending = std::move(how);
+  EachSession([run](TeacherSession& session) { session.Ended(*run); });
+  runs_.erase(runs_.begin() + (run - runs_.data()));
+}
+
+void TeacherHub::Join(const std::shared_ptr<TeacherSession>& session) {
+  bool first = !Open();
+  sessions_.push_back(session);
+  std::fprintf(stderr,
+               "console: a teacher's page opened (%zu open): every student's page says it can "
+               "be seen\n",
+               sessions_.size());
+  if (first) TellAll(true);
+}
+
+void TeacherHub::Leave(const TeacherSession* session) {
+  auto before = sessions_.size();
+  std::erase_if(sessions_, [session](const std::weak_ptr<TeacherSession>& open) {
+    auto held = open.lock();
+    return !held || held.get() == session;
+  });
+  if (sessions_.size() == before) return;
+  std::fprintf(stderr, "console: a teacher's page closed (%zu open)\n", sessions_.size());
+  if (!Open()) TellAll(false);
+}
+
+const ClassRun* TeacherHub::Find(int number) const {
+  auto found = std::find_if(runs_.begin(), runs_.end(),
+                            [number](const ClassRun& run) { return run.number == number; });
+  return found == runs_.end() ? nullptr : &*found;
+}
+
+ClassRun* TeacherHub::Entry(int number) {
+  return const_cast<ClassRun*>(Find(number));
+}
+
+void TeacherHub::TellAll(bool watched) {
+  for (ClassRun& run : runs_)
+    if (run.tell) run.tell(watched);
+}
+
+template <typename Each>
+void TeacherHub::EachSession(Each each) {
+  for (const auto& open : std::vector(sessions_))
+    if (auto session = open.lock()) each(*session);
+}
+
+}  // namespace console::web
