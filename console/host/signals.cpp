@@ -31,6 +31,15 @@ void OnSignal(int signal) {
   [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &wake, 1);
 }
 
+// The default action back for `signal`, and the signal let through.
+void ToDefaultAction(int signal) {
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  ::sigemptyset(&set);
+  ::sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 // The stop signals are noted apart: they stop the run for a while and end nothing.
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 volatile std::sig_atomic_t stopAsked = 0;
@@ -42,11 +51,7 @@ void OnStopSignal(int signal, siginfo_t* info, void*) {
   // touched it: the terminal is not the console's to put back, so it stops at
   // once, as by default, and the call it was in goes on once it is continued.
   if (signal != SIGTSTP && info->si_code == SI_KERNEL) {
-    ::signal(signal, SIG_DFL);
-    sigset_t set;
-    ::sigemptyset(&set);
-    ::sigaddset(&set, signal);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ToDefaultAction(signal);
     ::raise(signal);
     CatchStopSignals();
     return;
@@ -129,11 +134,7 @@ bool TakeStopRequest() {
 }
 
 void StopThisProcess() {
-  ::signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  ::sigemptyset(&set);
-  ::sigaddset(&set, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ToDefaultAction(SIGTSTP);
   // The whole job stops, as the terminal's own Ctrl+Z would stop it: a script
   // that started the console waits with it.
   ::kill(0, SIGTSTP);
@@ -147,11 +148,7 @@ void DieOfCaughtSignal() {
   // The run ended in order: a core of the console would show nothing.
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
-  ::signal(signal, SIG_DFL);
-  sigset_t set;
-  ::sigemptyset(&set);
-  ::sigaddset(&set, signal);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ToDefaultAction(signal);
   ::raise(signal);
 }
 
