@@ -34,7 +34,9 @@ ProgramOutput::~ProgramOutput() {
 
 void ProgramOutput::Relay() {
   char buffer[4096];
-  while (open_) {
+  // A few buffers a turn, so that a program that writes without end cannot keep
+  // the host from its other work.
+  for (int turn = 0; open_ && turn < 16; ++turn) {
     ssize_t got =
         console_link::RetryOnInterrupt([&] { return ::read(pipe_, buffer, sizeof buffer); });
     if (got <= 0) {

@@ -30,7 +30,7 @@ class ProgramOutput {
 
   // The end to watch, until the pipe's other end has closed.
   int WatchedFd() const { return open_ ? pipe_ : -1; }
-  // Reads what waits, without waiting, and logs each whole line.
+  // Reads what waits, up to 64 KiB, without waiting, and logs each whole line.
   void Relay();
   // The run ends: what still waits is logged, its last line even without a new line.
   void Finish();
