@@ -93,13 +93,12 @@ int RunHeadless(const console::Options& options) {
     text = std::move(*read);
   }
   auto parsed = console::headless::ParseScript(text);
-  if (auto* error = std::get_if<console::headless::ScriptError>(&parsed)) {
-    std::fprintf(stderr, "console: script line %d: %s\n", error->line, error->message.c_str());
+  if (!parsed) {
+    std::fprintf(stderr, "console: %s\n", parsed.error().Text().c_str());
     return console::host::StatusCode(console::host::ExitStatus::BadUsage);
   }
   console::host::VirtualClock clock(options.start);
-  console::headless::ScriptDirector director(std::get<console::headless::Script>(std::move(parsed)),
-                                             clock);
+  console::headless::ScriptDirector director(std::move(*parsed), clock);
   auto backend = console::headless::MakeHeadlessBackend();
   return Run(options, *backend, clock, director);
 }

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
+
+#include "font/glyph.h"
 
 // The display's 8 x 8 character font for all 256 codes of code page 437,
 // and the mapping between code page 437 and Unicode.
 namespace font {
-
-// Eight rows, top first; bit 7 of a row is its leftmost pixel.
-using Glyph = std::array<std::uint8_t, 8>;
 
 const Glyph& GlyphFor(std::uint8_t code);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "font/glyph_art.h"
+#include "font/glyph.h"
 
 namespace font::detail {
 

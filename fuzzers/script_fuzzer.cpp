@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <variant>
 
 #include "console/headless/script.h"
 #include "fuzz_check.h"
@@ -10,12 +9,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto parsed = console::headless::ParseScript(text);
-  if (auto* error = std::get_if<console::headless::ScriptError>(&parsed)) {
-    FUZZ_CHECK(error->line >= 1 && !error->message.empty());
+  if (!parsed) {
+    FUZZ_CHECK(parsed.error().line >= 1 && !parsed.error().message.empty());
     return 0;
   }
   int previous = 0;
-  for (const auto& line : std::get<console::headless::Script>(parsed)) {
+  for (const auto& line : *parsed) {
     FUZZ_CHECK(line.number > previous);
     previous = line.number;
   }

@@ -40,9 +40,8 @@ inline int RunOnConsole(console::host::Clock& clock, console::host::Director& di
 // The same, with the virtual clock and `script` deciding when the program goes on.
 inline int RunHeadless(const std::string& script, const std::function<void()>& program) {
   auto parsed = console::headless::ParseScript(script);
-  if (!std::holds_alternative<console::headless::Script>(parsed)) return -1;
+  if (!parsed) return -1;
   console::host::VirtualClock clock({});
-  console::headless::ScriptDirector director(std::get<console::headless::Script>(std::move(parsed)),
-                                             clock);
+  console::headless::ScriptDirector director(std::move(*parsed), clock);
   return RunOnConsole(clock, director, program);
 }

@@ -20,7 +20,7 @@ class CountingConsole : public host::StoppedProgram {
 };
 
 struct ScriptedRun {
-  explicit ScriptedRun(const char* text) : director(std::get<Script>(ParseScript(text)), clock) {}
+  explicit ScriptedRun(const char* text) : director(*ParseScript(text), clock) {}
   host::Decision At(host::StopKind kind) { return director.OnStop({kind}, console); }
 
   host::VirtualClock clock{{}};

@@ -11,10 +11,9 @@ namespace {
 using console_link::KeyRecord;
 
 std::vector<KeyRecord> KeysOf(const std::string& line) {
-  auto parsed = console::headless::ParseScript(line);
-  auto* script = std::get_if<console::headless::Script>(&parsed);
-  if (script == nullptr) {
-    ADD_FAILURE() << "rejected: " << std::get<console::headless::ScriptError>(parsed).message;
+  auto script = console::headless::ParseScript(line);
+  if (!script) {
+    ADD_FAILURE() << "rejected: " << script.error().message;
     return {};
   }
   if (script->size() != 1) return {};
@@ -61,7 +60,8 @@ TEST(Script, OtherLines) {
       "clock 2001-01-05 824000\n"
       "snapshot out/menu.text\n"
       "snapshot a.png\nsnapshot a.pixels\n");
-  const auto& script = std::get<console::headless::Script>(parsed);
+  ASSERT_TRUE(parsed);
+  const auto& script = *parsed;
   ASSERT_EQ(script.size(), 8u);
   EXPECT_EQ(script[0].number, 3);
   EXPECT_EQ(std::get<Wait>(script[0].action).what, WaitFor::Input);
@@ -101,8 +101,8 @@ TEST(Script, BadLinesNameTheirLine) {
   for (const auto& line : bad) {
     SCOPED_TRACE(line);
     auto parsed = console::headless::ParseScript("wait input\n" + line + "\n");
-    ASSERT_TRUE(std::holds_alternative<console::headless::ScriptError>(parsed));
-    EXPECT_EQ(std::get<console::headless::ScriptError>(parsed).line, 2);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error().line, 2);
   }
 }
 

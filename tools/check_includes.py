@@ -59,6 +59,75 @@ def quoted_includes(path):
                 yield number, match.group(1)
 
 
+def unit_circles(includes):
+    """Returns one circle of units through each group of units of a folder
+    that include each other, as the units' paths without their endings."""
+    edges = {}
+    for path, found in includes.items():
+        folder, unit = os.path.dirname(path), os.path.splitext(path)[0]
+        edges.setdefault(unit, set())
+        for _, include in found:
+            header = os.path.join(folder, include) if "/" not in include else include
+            other = os.path.splitext(header)[0]
+            if os.path.dirname(header) == folder and other != unit:
+                edges[unit].add(other)
+    # Tarjan's strongly connected components, without recursion.
+    index, low, on_stack, stack, groups = {}, {}, set(), [], []
+    for start in sorted(edges):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(edges[start])))]
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            unit, successors = work[-1]
+            for other in successors:
+                if other not in edges:
+                    continue
+                if other not in index:
+                    index[other] = low[other] = len(index)
+                    stack.append(other)
+                    on_stack.add(other)
+                    work.append((other, iter(sorted(edges[other]))))
+                    break
+                if other in on_stack:
+                    low[unit] = min(low[unit], index[other])
+            else:
+                work.pop()
+                if work:
+                    low[work[-1][0]] = min(low[work[-1][0]], low[unit])
+                if low[unit] == index[unit]:
+                    group = set()
+                    while True:
+                        member = stack.pop()
+                        on_stack.discard(member)
+                        group.add(member)
+                        if member == unit:
+                            break
+                    if len(group) > 1:
+                        groups.append(group)
+    circles = []
+    for group in groups:
+        # The shortest way from the group's first unit back to itself.
+        first = min(group)
+        came_from, frontier = {}, [first]
+        while first not in came_from:
+            following = []
+            for unit in frontier:
+                for other in sorted(edges[unit] & group):
+                    if other not in came_from:
+                        came_from[other] = unit
+                        following.append(other)
+            frontier = following
+        circle, unit = [first], came_from[first]
+        while unit != first:
+            circle.append(unit)
+            unit = came_from[unit]
+        circles.append([first] + circle[:0:-1] + [first])
+    return circles
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__.strip().splitlines()[2])
@@ -115,6 +184,9 @@ def main():
                     if wanted not in seen:
                         problems.append(f"{where}: {name} links no layer of {wanted}/ "
                                         f"(it sees {', '.join(sorted(seen)) or 'none'})")
+    for circle in unit_circles(includes):
+        problems.append(f"{os.path.dirname(circle[0])}/: a circle of includes: "
+                        f"{' -> '.join(os.path.basename(unit) for unit in circle)}")
     for problem in problems:
         print(problem, file=sys.stderr)
     return 1 if problems else 0

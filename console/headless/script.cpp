@@ -6,12 +6,15 @@
 
 #include "console/common/utf8.h"
 #include "console_link/pc_keys.h"
+#include "console_link/system_error.h"
 #include "font/font.h"
 
 namespace console::headless {
 namespace {
 
 using console_link::KeyRecord;
+using console_link::Refusal;
+using console_link::Result;
 
 constexpr std::string_view kBlanks = " \t\r";
 
@@ -75,12 +78,8 @@ int HexDigit(char c) {
 }
 
 // The quoted text of a type line, as keys; `rest` is left after the closing quote.
-std::optional<std::vector<KeyRecord>> QuotedKeys(std::string_view s, std::string_view& rest,
-                                                 std::string& error) {
-  if (s.empty() || s[0] != '"') {
-    error = "type needs a quoted text";
-    return std::nullopt;
-  }
+Result<std::vector<KeyRecord>, Refusal> QuotedKeys(std::string_view s, std::string_view& rest) {
+  if (s.empty() || s[0] != '"') return Refusal{"type needs a quoted text"};
   std::vector<KeyRecord> keys;
   auto add = [&](int code) { keys.push_back({static_cast<std::uint8_t>(code), 0}); };
   for (std::size_t i = 1; i < s.size();) {
@@ -93,10 +92,8 @@ std::optional<std::vector<KeyRecord>> QuotedKeys(std::string_view s, std::string
       std::size_t at = i;
       auto character = console::common::NextUtf8(s, i);
       auto code = character ? font::FromUnicode(*character) : std::nullopt;
-      if (!code || *code == 0) {
-        error = "no key types the character at column " + std::to_string(at + 1);
-        return std::nullopt;
-      }
+      if (!code || *code == 0)
+        return Refusal{"no key types the character at column " + std::to_string(at + 1)};
       add(*code);
       continue;
     }
@@ -125,21 +122,17 @@ std::optional<std::vector<KeyRecord>> QuotedKeys(std::string_view s, std::string
       case 'x': {
         int high = i < s.size() ? HexDigit(s[i]) : -1;
         int low = i + 1 < s.size() ? HexDigit(s[i + 1]) : -1;
-        if (high < 0 || low < 0 || high * 16 + low == 0) {
-          error = "\\x needs two hex digits for a code from 1 to 255";
-          return std::nullopt;
-        }
+        if (high < 0 || low < 0 || high * 16 + low == 0)
+          return Refusal{"\\x needs two hex digits for a code from 1 to 255"};
         add(high * 16 + low);
         i += 2;
         break;
       }
       default:
-        error = std::string("unknown escape \\") + e;
-        return std::nullopt;
+        return Refusal{std::string("unknown escape \\") + e};
     }
   }
-  error = "the text has no closing quote";
-  return std::nullopt;
+  return Refusal{"the text has no closing quote"};
 }
 
 bool ParseTicks(std::string_view text, std::uint32_t& ticks) {
@@ -155,21 +148,19 @@ std::optional<SnapshotFormat> FormatOf(std::string_view file) {
   return std::nullopt;
 }
 
-std::variant<ScriptLine::Action, std::string> ParseLine(std::string_view command,
-                                                        std::string_view rest) {
-  std::string error;
+Result<ScriptLine::Action, Refusal> ParseLine(std::string_view command, std::string_view rest) {
   if (command == "type") {
     std::string_view after;
-    auto keys = QuotedKeys(rest, after, error);
-    if (!keys) return error;
-    if (!Uncommented(after).empty()) return std::string("unexpected text after the quoted text");
-    return TypeKeys{std::move(*keys)};
+    auto keys = QuotedKeys(rest, after);
+    if (!keys) return keys.error();
+    if (!Uncommented(after).empty()) return Refusal{"unexpected text after the quoted text"};
+    return ScriptLine::Action{TypeKeys{std::move(*keys)}};
   }
   rest = Uncommented(rest);
   if (command == "key") {
     auto key = NamedKey(rest);
-    if (!key) return "unknown key name '" + std::string(rest) + "'";
-    return TypeKeys{{*key}};
+    if (!key) return Refusal{"unknown key name '" + std::string(rest) + "'"};
+    return ScriptLine::Action{TypeKeys{{*key}}};
   }
   if (command == "wait") {
     static const std::pair<std::string_view, WaitFor> kWaits[] = {{"input", WaitFor::Input},
@@ -177,8 +168,8 @@ std::variant<ScriptLine::Action, std::string> ParseLine(std::string_view command
                                                                   {"start", WaitFor::Start},
                                                                   {"end", WaitFor::End}};
     for (const auto& [name, what] : kWaits)
-      if (rest == name) return Wait{what};
-    return "wait takes input, pause, start or end";
+      if (rest == name) return ScriptLine::Action{Wait{what}};
+    return Refusal{"wait takes input, pause, start or end"};
   }
   if (command == "clock") {
     auto space = rest.find_first_of(kBlanks);
@@ -186,20 +177,24 @@ std::variant<ScriptLine::Action, std::string> ParseLine(std::string_view command
     if (space == std::string_view::npos ||
         !console::host::ParseDate(rest.substr(0, space), set.reading.date) ||
         !ParseTicks(Trim(rest.substr(space)), set.reading.ticks))
-      return std::string("clock takes YYYY-MM-DD and a tick count from 0 to 1573039");
-    return set;
+      return Refusal{"clock takes YYYY-MM-DD and a tick count from 0 to 1573039"};
+    return ScriptLine::Action{set};
   }
   if (command == "snapshot") {
     auto format = FormatOf(rest);
-    if (!format) return std::string("snapshot takes a file ending in .png, .pixels or .text");
-    return Snapshot{std::string(rest), *format};
+    if (!format) return Refusal{"snapshot takes a file ending in .png, .pixels or .text"};
+    return ScriptLine::Action{Snapshot{std::string(rest), *format}};
   }
-  return "unknown command '" + std::string(command) + "'";
+  return Refusal{"unknown command '" + std::string(command) + "'"};
 }
 
 }  // namespace
 
-std::variant<Script, ScriptError> ParseScript(std::string_view text) {
+std::string ScriptError::Text() const {
+  return "script line " + std::to_string(line) + ": " + message;
+}
+
+Result<Script, ScriptError> ParseScript(std::string_view text) {
   Script script;
   int number = 0;
   while (!text.empty()) {
@@ -212,8 +207,8 @@ std::variant<Script, ScriptError> ParseScript(std::string_view text) {
     std::string_view command = line.substr(0, space);
     std::string_view rest = space == std::string_view::npos ? "" : Trim(line.substr(space));
     auto parsed = ParseLine(command, rest);
-    if (auto* error = std::get_if<std::string>(&parsed)) return ScriptError{number, *error};
-    script.push_back({number, std::get<ScriptLine::Action>(std::move(parsed))});
+    if (!parsed) return ScriptError{number, parsed.error().Text()};
+    script.push_back({number, std::move(*parsed)});
   }
   return script;
 }

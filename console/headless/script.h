@@ -7,6 +7,7 @@
 
 #include "console/host/clock.h"
 #include "console_link/protocol.h"
+#include "console_link/system_error.h"
 
 // The headless console's script: what to type, when to wait, and what to snapshot.
 namespace console::headless {
@@ -37,10 +38,13 @@ struct ScriptLine {
 struct ScriptError {
   int line = 0;
   std::string message;
+
+  // "script line 4: unknown command 'tpye'"
+  std::string Text() const;
 };
 
 using Script = std::vector<ScriptLine>;
 
-std::variant<Script, ScriptError> ParseScript(std::string_view text);
+console_link::Result<Script, ScriptError> ParseScript(std::string_view text);
 
 }  // namespace console::headless

@@ -31,20 +31,42 @@ void OnSignal(int signal) {
   [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &wake, 1);
 }
 
-// SIGTSTP is noted apart: it stops the run for a while and ends nothing.
+// The default action back for `signal`, and the signal let through.
+void ToDefaultAction(int signal) {
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  ::sigemptyset(&set);
+  ::sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// The stop signals are noted apart: they stop the run for a while and end nothing.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 volatile std::sig_atomic_t stopAsked = 0;
 
-void OnStopSignal(int) {
+void CatchStopSignals();
+
+void OnStopSignal(int signal, siginfo_t* info, void*) {
+  // The terminal's own SIGTTIN or SIGTTOU, to a console in the background that
+  // touched it: the terminal is not the console's to put back, so it stops at
+  // once, as by default, and the call it was in goes on once it is continued.
+  if (signal != SIGTSTP && info->si_code == SI_KERNEL) {
+    ToDefaultAction(signal);
+    ::raise(signal);
+    CatchStopSignals();
+    return;
+  }
   stopAsked = 1;
   char wake = 0;
   [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &wake, 1);
 }
 
-void CatchStopSignal() {
+void CatchStopSignals() {
   struct sigaction action {};
-  action.sa_handler = OnStopSignal;
+  action.sa_sigaction = OnStopSignal;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
   ::sigemptyset(&action.sa_mask);
-  ::sigaction(SIGTSTP, &action, nullptr);
+  for (int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
 }
 
 // The program's process group, for a fatal signal to end before the host dies of it.
@@ -64,7 +86,7 @@ void CatchRunSignals() {
   action.sa_handler = OnSignal;
   ::sigemptyset(&action.sa_mask);
   for (int signal : kTerminatingSignals) ::sigaction(signal, &action, nullptr);
-  CatchStopSignal();
+  CatchStopSignals();
   ::signal(SIGPIPE, SIG_IGN);
   struct sigaction fatal {};
   fatal.sa_handler = OnFatalSignal;
@@ -76,7 +98,7 @@ void CatchRunSignals() {
 void ReleaseRunSignals() {
   for (int signal : kTerminatingSignals) ::signal(signal, SIG_DFL);
   for (int signal : kFatalSignals) ::signal(signal, SIG_DFL);
-  ::signal(SIGTSTP, SIG_DFL);
+  for (int signal : kStopSignals) ::signal(signal, SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
   CloseIfOpen(signalPipe[0]);
   CloseIfOpen(signalPipe[1]);
@@ -112,15 +134,11 @@ bool TakeStopRequest() {
 }
 
 void StopThisProcess() {
-  ::signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  ::sigemptyset(&set);
-  ::sigaddset(&set, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ToDefaultAction(SIGTSTP);
   // The whole job stops, as the terminal's own Ctrl+Z would stop it: a script
   // that started the console waits with it.
   ::kill(0, SIGTSTP);
-  CatchStopSignal();
+  CatchStopSignals();
 }
 
 void DieOfCaughtSignal() {
@@ -130,11 +148,7 @@ void DieOfCaughtSignal() {
   // The run ended in order: a core of the console would show nothing.
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
-  ::signal(signal, SIG_DFL);
-  sigset_t set;
-  ::sigemptyset(&set);
-  ::sigaddset(&set, signal);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ToDefaultAction(signal);
   ::raise(signal);
 }
 

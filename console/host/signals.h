@@ -35,12 +35,14 @@ int CaughtSignal();
 // Where a signal ended the run, ends the process with that signal, as a
 // shell expects of a program it killed; call it once the display is restored.
 void DieOfCaughtSignal();
-// True once after SIGTSTP: the user asked to stop the console for a while.
+// True once after SIGTSTP, or SIGTTIN or SIGTTOU sent with kill: the user asked
+// to stop the console for a while.
 bool TakeStopRequest();
 // Stops this process and its process group, the shell's job, as SIGTSTP's
 // default action does; returns once continued, with the stop caught again.
 void StopThisProcess();
-// Readable once a terminating signal or SIGTSTP is caught; -1 where the handlers are not installed.
+// Readable once a terminating signal or a stop request is caught; -1 where the handlers are not
+// installed.
 int SignalWakeFd();
 
 }  // namespace console::host

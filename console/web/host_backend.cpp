@@ -1,14 +1,17 @@
 #include "console/web/host_backend.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "console/common/screen_text.h"
 #include "console/host/poll_until.h"
 #include "console/web/channel.h"
+#include "console/web/host_output.h"
 #include "console/web/row_changes.h"
 
 namespace console::web {
@@ -20,11 +23,16 @@ constexpr auto kLongestTextHold = std::chrono::milliseconds(150);
 
 class WebBackend : public host::Backend {
  public:
-  explicit WebBackend(int channel) : channel_(channel) {}
+  WebBackend(int channel, int output)
+      : channel_(channel),
+        output_(output, STDERR_FILENO, "run " + std::to_string(::getpid()) + ": ") {}
 
   // The page shows the graphics mode from the start, and keeps the last picture at the end.
   bool EnterGraphicsMode() override { return true; }
-  void RestoreDisplay() override { SendHeldText(); }
+  void RestoreDisplay() override {
+    SendHeldText();
+    output_.Finish();
+  }
 
   void Show(const console_link::Pixels& pixels) override {
     Send(Pack(pixels));
@@ -61,9 +69,11 @@ class WebBackend : public host::Backend {
     }
     std::vector<pollfd> polled;
     for (int fd : watch) polled.push_back({fd, POLLIN, 0});
+    polled.push_back({output_.WatchedFd(), POLLIN, 0});
     polled.push_back({channel_, POLLIN, 0});
-    if (console::host::PollUntil(polled, deadline) > 0 && polled.back().revents != 0)
-      Receive(input);
+    if (console::host::PollUntil(polled, deadline) <= 0) return;
+    if (polled[polled.size() - 2].revents != 0) output_.Relay();
+    if (polled.back().revents != 0) Receive(input);
   }
 
  private:
@@ -90,6 +100,7 @@ class WebBackend : public host::Backend {
   }
 
   int channel_;
+  ProgramOutput output_;
   common::ScreenLines sent_;  // the text last sent: blank at first, as the page starts
   common::ScreenLines held_;  // the text of the pictures since, while heldSince_ is set
   std::optional<std::chrono::steady_clock::time_point> heldSince_;
@@ -98,8 +109,8 @@ class WebBackend : public host::Backend {
 
 }  // namespace
 
-std::unique_ptr<console::host::Backend> MakeWebBackend(int channel) {
-  return std::make_unique<WebBackend>(channel);
+std::unique_ptr<console::host::Backend> MakeWebBackend(int channel, int output) {
+  return std::make_unique<WebBackend>(channel, output);
 }
 
 }  // namespace console::web

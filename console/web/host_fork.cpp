@@ -24,8 +24,16 @@ namespace {
 
 constexpr int kChannelInRun = 3;
 
+// In the program, before it starts: its standard output and error go into
+// `pipe`, for the host to log.
+void WriteInto(int pipe) {
+  if (::dup2(pipe, STDOUT_FILENO) < 0 || ::dup2(pipe, STDERR_FILENO) < 0)
+    std::_Exit(console::host::StatusCode(console::host::ExitStatus::Failed));
+}
+
 // In the new process: nothing of the server's stays open or set but the
-// standard output and error, which the server's log shares.
+// standard output and error, which the server's log shares; the program gets
+// a pipe in their place, which the host passes on to the log as data.
 [[noreturn]] void BeTheRun(int channel, const std::filesystem::path& folder,
                            const std::vector<std::string>& program,
                            const RunConfinement& confinement) {
@@ -44,18 +52,21 @@ constexpr int kChannelInRun = 3;
   int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
   if (::chdir(folder.c_str()) != 0) std::_Exit(1);
+  int output[2];
+  if (::pipe2(output, O_CLOEXEC) != 0 || ::fcntl(output[0], F_SETFL, O_NONBLOCK) != 0)
+    std::_Exit(1);
   int status = 1;
   {
     RunContainment containment(confinement, folder);
-    auto backend = MakeWebBackend(kChannelInRun);
+    auto backend = MakeWebBackend(kChannelInRun, output[0]);
     console::host::RealClock clock;
     console::host::RealtimeDirector director;
     // The host stays free to talk to the server; only the program is kept apart.
-    auto keepApart = [&confinement, &folder, &containment] {
+    auto keepApart = [&confinement, &folder, &containment, &output] {
       auto confined = containment.TakeProgram()
                           ? Confine(confinement, folder)
                           : console_link::Refusal{"cannot move it into its cgroup"};
-      if (confined) return;
+      if (confined) return WriteInto(output[1]);
       std::fprintf(stderr, "console: cannot keep the run apart: %s\n",
                    confined.error().Text().c_str());
       std::_Exit(console::host::StatusCode(console::host::ExitStatus::Failed));

@@ -10,7 +10,6 @@
 #include "console/web/run_folder.h"
 #include "console/web/teacher_name.h"
 #include "console/web/token.h"
-#include "console/web/websocket_session.h"
 
 namespace console::web {
 namespace {
@@ -34,7 +33,7 @@ Run::Run(ServerState& state, asio::any_io_executor executor, std::string secret)
       resume_(executor) {}
 
 void Run::Start(ServerState& state, asio::any_io_executor executor,
-                const std::shared_ptr<WebSocketSession>& page) {
+                const std::shared_ptr<RunPage>& page) {
   auto secret = NewToken();
   if (!secret) {
     std::fprintf(stderr, "console: no random source for the run's secret\n");
@@ -81,7 +80,7 @@ void Run::Start(ServerState& state, asio::any_io_executor executor,
   if (state.teacher.Open()) page->Watched(true);
 }
 
-bool Run::Resume(std::string_view secret, const std::shared_ptr<WebSocketSession>& page) {
+bool Run::Resume(std::string_view secret, const std::shared_ptr<RunPage>& page) {
   if (stopping_ || ended_ || !SameToken(secret, secret_)) return false;
   resume_.cancel();
   state_.waitingRuns.Remove(waiting_);
@@ -101,7 +100,7 @@ bool Run::Resume(std::string_view secret, const std::shared_ptr<WebSocketSession
   return true;
 }
 
-void Run::Lost(const WebSocketSession* page, Parting parting) {
+void Run::Lost(const RunPage* page, Parting parting) {
   if (page_.get() != page) return;
   page_.reset();
   if (stopping_ || ended_) return;

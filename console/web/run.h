@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "console/web/channel.h"
+#include "console/web/run_page.h"
 #include "console/web/run_state.h"
 #include "console/web/server_state.h"
 
 namespace console::web {
-
-class WebSocketSession;
 
 // How a page's connection ended.
 enum class Parting {
@@ -36,12 +35,12 @@ class Run : public RunOwner, public std::enable_shared_from_this<Run> {
 
   // Starts a run for `page`; the page is told why when it cannot.
   static void Start(ServerState& state, boost::asio::any_io_executor executor,
-                    const std::shared_ptr<WebSocketSession>& page);
+                    const std::shared_ptr<RunPage>& page);
 
-  bool Resume(std::string_view secret, const std::shared_ptr<WebSocketSession>& page) override;
+  bool Resume(std::string_view secret, const std::shared_ptr<RunPage>& page) override;
   // `page`'s connection has closed; unless it broke the protocol, the run waits for a page
   // to come back.
-  void Lost(const WebSocketSession* page, Parting parting);
+  void Lost(const RunPage* page, Parting parting);
   // Key message `number` from the page; one already taken is dropped.
   void TakeKeys(std::uint32_t number, std::vector<console_link::KeyRecord> keys);
   void RunEnded(int waitStatus) override;
@@ -63,9 +62,9 @@ class Run : public RunOwner, public std::enable_shared_from_this<Run> {
   boost::asio::steady_timer kill_;
   boost::asio::steady_timer resume_;  // while no page is connected
   RunState run_;
-  std::shared_ptr<WebSocketSession> page_;  // the page that shows the run, while one does
-  std::string address_;                     // where its page last came from
-  WaitingList::Id waiting_ = 0;             // on the server's list while no page is connected
+  std::shared_ptr<RunPage> page_;  // the page that shows the run, while one does
+  std::string address_;            // where its page last came from
+  WaitingList::Id waiting_ = 0;    // on the server's list while no page is connected
   std::filesystem::path folder_;
   std::string failure_;  // the program's sentence about its failure
   pid_t pid_ = -1;

@@ -20,7 +20,7 @@ namespace console::web {
 // What the answers' Server header says: no library, no version.
 inline constexpr const char* kServerName = "lessons";
 
-class WebSocketSession;
+class RunPage;
 
 // A run, as the server sees it.
 class RunOwner {
@@ -32,7 +32,7 @@ class RunOwner {
   // It has been told to end, and its place is free for another.
   virtual bool Ending() const = 0;
   // Gives the run to `page` when `secret` is the run's own; false otherwise.
-  virtual bool Resume(std::string_view secret, const std::shared_ptr<WebSocketSession>& page) = 0;
+  virtual bool Resume(std::string_view secret, const std::shared_ptr<RunPage>& page) = 0;
 };
 
 struct ServerState {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "console/web/announcement.h"
-#include "console/web/channel.h"
+#include "console/web/channel_kind.h"
 #include "console/web/page_protocol.h"
 
 namespace console::web {

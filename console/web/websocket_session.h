@@ -23,26 +23,20 @@ namespace console::web {
 // One WebSocket from a page: it reads the page's messages and writes the
 // run's. Its first message says which run it wants: a new one, or the one
 // whose secret it holds.
-class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
+class WebSocketSession : public RunPage, public std::enable_shared_from_this<WebSocketSession> {
  public:
   WebSocketSession(boost::asio::ip::tcp::socket socket, ServerState& state);
 
   void Accept(boost::beast::http::request<boost::beast::http::empty_body> request);
-  // Where the page connects from.
-  const std::string& Address() const { return address_; }
-  // The run this page now shows: its whole picture goes out, over black, and its whole text.
-  void Attach(std::shared_ptr<Run> run, std::string_view secret, RunState& state);
-  // Another page has taken the run over.
-  void Detach();
-  void End(EndReason reason, int status, std::string_view failure);
-  // Beeps that the page has not been sent yet sound once.
-  void Beep();
-  // Tells the page the last key number its run has taken.
-  void Taken(std::uint32_t number);
-  void QueuePicture();
-  void QueueText();
-  // Tells the page whether a teacher's page is open, for it to say so.
-  void Watched(bool watched);
+  const std::string& Address() const override { return address_; }
+  void Attach(std::shared_ptr<Run> run, std::string_view secret, RunState& state) override;
+  void Detach() override;
+  void End(EndReason reason, int status, std::string_view failure) override;
+  void Beep() override;
+  void Taken(std::uint32_t number) override;
+  void QueuePicture() override;
+  void QueueText() override;
+  void Watched(bool watched) override;
 
  private:
   struct Outgoing {

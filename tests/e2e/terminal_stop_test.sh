@@ -1,6 +1,6 @@
-# Ctrl+Z, and SIGTSTP sent from outside, stop the run with the terminal put
-# back for the shell, the program stopped with it; fg brings the lesson screen
-# back, drawn again, and the run goes on to its end.
+# Ctrl+Z, and SIGTSTP, SIGTTIN or SIGTTOU sent from outside, stop the run with
+# the terminal put back for the shell, the program stopped with it; fg brings
+# the lesson screen back, drawn again, and the run goes on to its end.
 source "$E2E_LIB"
 source "$(dirname "$E2E_LIB")/terminal_tmux.sh"
 
@@ -63,9 +63,11 @@ press C-z
 expect_stopped "$console" "$program"
 expect_going_on "$program" "Keys:"
 
-kill -TSTP "$console"
-expect_stopped "$console" "$program"
-expect_going_on "$program" "Keys:"
+for signal in TSTP TTIN TTOU; do
+  kill -"$signal" "$console"
+  expect_stopped "$console" "$program"
+  expect_going_on "$program" "Keys:"
+done
 
 # The run goes on where it was: the program takes its keys and the run ends well.
 press b Enter
