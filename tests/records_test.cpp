@@ -10,8 +10,8 @@
 #include "console/records/command.h"
 #include "console/records/export.h"
 #include "console/records/lesson_record.h"
+#include "console/records/open_store.h"
 #include "console/records/sqlite_store.h"
-#include "console/records/store.h"
 #include "temp_folder.h"
 
 namespace {
@@ -225,7 +225,7 @@ TEST_F(SqliteRecords, RefusesWhatItCannotOpenInOneLine) {
       {{"postgresql://lessons:secret@server/db", "", ""},
        "records: the URL may not hold the password"},
       {{"postgresql://server/db", "", folder.path() / "missing"},
-       (folder.path() / "missing").string() + ": cannot read"},
+       "cannot read the class records' password file " + (folder.path() / "missing").string()},
   };
   for (const auto& c : cases) {
     auto store = console::records::OpenStore(c.place);

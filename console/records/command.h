@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/records/class_record.h"
-#include "console/records/store.h"
+#include "console/records/open_store.h"
 
 // `console --records`: reads the class records the server writes, while it runs too.
 namespace console::records {

@@ -3,7 +3,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "console/web/page_protocol.h"
-#include "console/web/server_state.h"
+#include "console/web/server_name.h"
 
 namespace console::web {
 namespace {

@@ -9,6 +9,7 @@
 #include "console/web/end_message.h"
 #include "console/web/ended_runs.h"
 #include "console/web/route.h"
+#include "console/web/server_name.h"
 #include "console/web/server_options.h"
 #include "console/web/teacher_hub.h"
 #include "console/web/teacher_records.h"
@@ -16,9 +17,6 @@
 
 // What the sessions and runs of one server share.
 namespace console::web {
-
-// What the answers' Server header says: no library, no version.
-inline constexpr const char* kServerName = "lessons";
 
 class RunPage;
 

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "console/web/teacher_session.h"
-
 namespace console::web {
 
 void TeacherHub::Started(ClassRun run) {
   int number = run.number;
   runs_.push_back(std::move(run));
-  if (Open()) EachSession([number](TeacherSession& session) { session.Changed(number); });
+  if (Open()) EachSession([number](ClassWatcher& session) { session.Changed(number); });
 }
 
 void TeacherHub::Changed(int number, bool text) {
@@ -18,14 +16,14 @@ void TeacherHub::Changed(int number, bool text) {
   ClassRun* run = Entry(number);
   if (!run) return;
   if (text) run->where = WhereOf(run->state->Text(), run->where);
-  if (Open()) EachSession([number](TeacherSession& session) { session.Changed(number); });
+  if (Open()) EachSession([number](ClassWatcher& session) { session.Changed(number); });
 }
 
 void TeacherHub::Connection(int number, bool connected) {
   ClassRun* run = Entry(number);
   if (!run) return;
   run->lost = !connected;
-  if (Open()) EachSession([number](TeacherSession& session) { session.Changed(number); });
+  if (Open()) EachSession([number](ClassWatcher& session) { session.Changed(number); });
 }
 
 // The pages are sent the run's last picture and its end at once, while its state is still there.
@@ -33,11 +31,11 @@ void TeacherHub::Ended(int number, std::string how) {
   ClassRun* run = Entry(number);
   if (!run) return;
   run->ending = std::move(how);
-  EachSession([run](TeacherSession& session) { session.Ended(*run); });
+  EachSession([run](ClassWatcher& session) { session.Ended(*run); });
   runs_.erase(runs_.begin() + (run - runs_.data()));
 }
 
-void TeacherHub::Join(const std::shared_ptr<TeacherSession>& session) {
+void TeacherHub::Join(const std::shared_ptr<ClassWatcher>& session) {
   bool first = !Open();
   sessions_.push_back(session);
   std::fprintf(stderr,
@@ -47,9 +45,9 @@ void TeacherHub::Join(const std::shared_ptr<TeacherSession>& session) {
   if (first) TellAll(true);
 }
 
-void TeacherHub::Leave(const TeacherSession* session) {
+void TeacherHub::Leave(const ClassWatcher* session) {
   auto before = sessions_.size();
-  std::erase_if(sessions_, [session](const std::weak_ptr<TeacherSession>& open) {
+  std::erase_if(sessions_, [session](const std::weak_ptr<ClassWatcher>& open) {
     auto held = open.lock();
     return !held || held.get() == session;
   });

@@ -6,26 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "console/web/run_state.h"
-#include "console/web/teacher_where.h"
+#include "console/web/class_run.h"
 
 // What the teacher's pages are shown: every run in the order the runs
 // started, and the open teacher's pages, which each run's changes are told to.
 // With no teacher's page open, a new screen text costs a look for where the
 // run is, and a picture nothing.
 namespace console::web {
-
-class TeacherSession;
-
-struct ClassRun {
-  int number = 0;                   // the run's host process, as the log names it
-  const RunState* state = nullptr;  // what the run sent last
-  Where where = Where::Starting;
-  bool lost = false;   // its page's connection is lost
-  std::string ending;  // how it ended, once it has: its page's sentence
-  std::function<std::optional<std::string>()> name;  // the name the student typed
-  std::function<void(bool)> tell;  // tells its student's page whether it can be seen
-};
 
 class TeacherHub {
  public:
@@ -40,8 +27,8 @@ class TeacherHub {
 
   // The teacher's pages' side: an opening page is told every run, and every
   // student's page is told once the first opens and once the last closes.
-  void Join(const std::shared_ptr<TeacherSession>& session);
-  void Leave(const TeacherSession* session);
+  void Join(const std::shared_ptr<ClassWatcher>& session);
+  void Leave(const ClassWatcher* session);
   const std::vector<ClassRun>& Runs() const { return runs_; }
   const ClassRun* Find(int number) const;
 
@@ -52,7 +39,7 @@ class TeacherHub {
   void EachSession(Each each);
 
   std::vector<ClassRun> runs_;  // the runs that have not ended, in the order they started
-  std::vector<std::weak_ptr<TeacherSession>> sessions_;
+  std::vector<std::weak_ptr<ClassWatcher>> sessions_;
 };
 
 }  // namespace console::web

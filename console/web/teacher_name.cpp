@@ -1,7 +1,5 @@
 #include "console/web/teacher_name.h"
 
-#include "console/web/run.h"
-
 namespace console::web {
 
 // The server does not take the runs' records in yet: no run is named.

@@ -6,6 +6,7 @@
 #include "console/web/page_protocol.h"
 #include "console/web/page_socket.h"
 #include "console/web/row_changes.h"
+#include "console/web/server_state.h"
 
 namespace console::web {
 namespace {

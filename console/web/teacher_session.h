@@ -16,23 +16,27 @@
 #include <string>
 #include <vector>
 
-#include "console/web/server_state.h"
+#include "console/web/channel.h"
+#include "console/web/class_run.h"
+#include "console/web/page_socket.h"
 
 namespace console::web {
+
+struct ServerState;
 
 // The WebSocket of a teacher's page: it sends every run's place and
 // thumbnail, as their changes, at most a few times a second each, and the
 // screen text of the one run the page shows larger. It takes no keys: any
 // message but the choice of that run ends the connection.
-class TeacherSession : public std::enable_shared_from_this<TeacherSession> {
+class TeacherSession : public ClassWatcher, public std::enable_shared_from_this<TeacherSession> {
  public:
   TeacherSession(boost::asio::ip::tcp::socket socket, ServerState& state);
 
   void Accept(boost::beast::http::request<boost::beast::http::empty_body> request);
   // Run `number`'s picture, text or place has changed.
-  void Changed(int number);
+  void Changed(int number) override;
   // The run has ended: its last picture and its end go out now.
-  void Ended(const ClassRun& run);
+  void Ended(const ClassRun& run) override;
 
  private:
   struct Shown {

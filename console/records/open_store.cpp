@@ -1,16 +1,18 @@
-#include "console/records/store.h"
+#include "console/records/open_store.h"
 
 #include <cstdlib>
-#include <fstream>
 
 #include "console/records/postgresql_store.h"
 #include "console/records/sqlite_store.h"
+#include "console_link/small_file.h"
 
 namespace console::records {
 namespace {
 
 constexpr std::string_view kPostgresqlSchemes[] = {"postgresql://", "postgres://"};
 constexpr const char* kPasswordCredential = "records-password";
+// A password is a line; anything longer is no password file.
+constexpr std::size_t kLargestPasswordFile = 4096;
 
 // The password: the file's first line, without its line end.
 Result<std::string, Refusal> ReadPassword(const StorePlace& place) {
@@ -22,10 +24,10 @@ Result<std::string, Refusal> ReadPassword(const StorePlace& place) {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return std::string();
   }
-  std::ifstream in(file);
-  std::string password;
-  if (!in || !std::getline(in, password))
-    return Refusal{file.string() + ": cannot read the class records' password"};
+  auto read =
+      console_link::ReadSmallFile(file, kLargestPasswordFile, "the class records' password file");
+  if (!read) return read.error();
+  std::string password = read->substr(0, read->find('\n'));
   if (!password.empty() && password.back() == '\r') password.pop_back();
   return password;
 }
