@@ -77,7 +77,7 @@ class Firefox:
         self._fit(self.context)
 
     def _await_address(self):
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + 120
         while time.monotonic() < deadline:
             self.log.seek(0)
             found = re.search(r"WebDriver BiDi listening on (ws://\S+)", self.log.read())
