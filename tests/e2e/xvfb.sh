@@ -24,10 +24,12 @@ start_xvfb() {
 console_pid=
 
 # start_window [console options...]: runs $window_program (./launcher unless
-# set) in a window; sets $console_pid and $window.
+# set) in a window; sets $console_pid and $window. The run's own deadline is
+# for a run that hangs: a walk through the launcher's pauses takes 15 s alone,
+# and more than a minute beside the browser tests of a full parallel run.
 start_window() {
   # shellcheck disable=SC2086
-  "$CONSOLE" --window --timeout 60 "$@" ${window_program:-./launcher} >console.out 2>console.err &
+  "$CONSOLE" --window --timeout 180 "$@" ${window_program:-./launcher} >console.out 2>console.err &
   console_pid=$!
   window=$(timeout 20 xdotool search --sync --name '^Lessons$' | head -1) ||
     fail "no window appeared; stderr: $(cat console.err)"
