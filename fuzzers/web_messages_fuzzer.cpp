@@ -18,6 +18,7 @@ namespace {
 using namespace console::web;
 
 constexpr const char* kToken = "fuzz-token-0123456789";
+constexpr const char* kTeacherToken = "fuzz-teacher-9876543210";
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -42,12 +43,17 @@ void RequestOf(FuzzedDataProvider& input) {
   bool upgrade = input.ConsumeBool();
   std::string key = input.ConsumeRandomLengthString(32);
   RequestView request{"GET", target, host, origin, upgrade, key};
-  // With a token, nothing gets past the door without it.
-  Route guarded = RouteRequest(request, {kToken, false});
-  if (guarded != Route::Forbidden)
+  // With a token, nothing gets past the door without it, and the teacher's
+  // paths only with the teacher's own.
+  Route guarded = RouteRequest(request, {kToken, false, kTeacherToken});
+  bool teachers =
+      guarded == Route::Teacher || guarded == Route::ClassWatch || guarded == Route::ClassRecords;
+  if (teachers)
+    FUZZ_CHECK(target.find(std::string("token=") + kTeacherToken) != std::string::npos);
+  else if (guarded != Route::Forbidden && guarded != Route::TeacherForbidden)
     FUZZ_CHECK(target.find(std::string("token=") + kToken) != std::string::npos);
   // On loopback, a run is opened only for a page of this machine's own.
-  Route open = RouteRequest(request, {std::nullopt, true});
+  Route open = RouteRequest(request, {std::nullopt, true, std::nullopt});
   if (open == Route::Run)
     FUZZ_CHECK(upgrade && Lower(origin).ends_with(Lower(host)) && !host.empty() &&
                key.size() == 24 && key.ends_with("=="));
