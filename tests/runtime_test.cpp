@@ -164,22 +164,27 @@ TEST(Runtime, AProgramThatAsksAgainBeforeItsAnswerIsStopped) {
 }
 
 // Shows nothing, like the headless console, but a keyboard presses the space
-// bar once, `after` the first wait.
+// bar once, `after` the program first waits at a request: counted from there,
+// not from the host's start, a program slow to start on a busy machine still
+// polls before the key comes.
 class SpaceBarLater : public console::host::Backend {
  public:
   explicit SpaceBarLater(std::chrono::milliseconds after) : after_(after) {}
   bool EnterGraphicsMode() override { return true; }
   void RestoreDisplay() override {}
   void Show(const console_link::Pixels&) override {}
+  void ProgramWaits() override {
+    if (!pressAt_) pressAt_ = std::chrono::steady_clock::now() + after_;
+  }
   void Beep() override {}
   void Wait(std::span<const int> watch, console::host::Moment deadline,
             console::host::Input& input) override {
-    if (!pressAt_) pressAt_ = std::chrono::steady_clock::now() + after_;
-    if (!pressed_) deadline = std::min(deadline, *pressAt_);
+    const bool due = pressAt_ && !pressed_;
+    if (due) deadline = std::min(deadline, *pressAt_);
     std::vector<pollfd> fds;
     for (int fd : watch) fds.push_back({fd, POLLIN, 0});
     console::host::PollUntil(fds, deadline);
-    if (!pressed_ && std::chrono::steady_clock::now() >= *pressAt_) {
+    if (due && std::chrono::steady_clock::now() >= *pressAt_) {
       input.keys.push_back({' ', 57});
       pressed_ = true;
     }

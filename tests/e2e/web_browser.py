@@ -16,7 +16,10 @@ name, url, pictures, runs = sys.argv[1:5]
 
 # The canvas as 200 lines of 320 palette digits, as the .pixels snapshots have it.
 CANVAS_DIGITS = """
-const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 320, 200).data;
+// A page still loading has no canvas yet: its picture is no rows.
+const canvas = document.getElementById("screen");
+if (!canvas) return [];
+const data = canvas.getContext("2d").getImageData(0, 0, 320, 200).data;
 const colours = {"0,0,0": "0", "85,255,255": "1", "255,85,85": "2", "255,255,255": "3"};
 let lines = [];
 for (let y = 0; y < 200; ++y) {
@@ -47,6 +50,8 @@ def await_picture(driver, name, rows=200):
         if got == want:
             return
         time.sleep(0.1)
+    if len(got) < rows:
+        fail("the page shows no picture for %s" % name)
     wrong = next(y for y in range(rows) if got[y] != want[y])
     fail("the canvas does not show %s: row %d is\n%s\nexpected\n%s" % (name, wrong, got[wrong],
                                                                        want[wrong]))
