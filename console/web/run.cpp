@@ -8,7 +8,6 @@
 #include "console/host/exit_status.h"
 #include "console/web/host_fork.h"
 #include "console/web/run_folder.h"
-#include "console/web/teacher_name.h"
 #include "console/web/token.h"
 
 namespace console::web {
@@ -69,10 +68,7 @@ void Run::Start(ServerState& state, asio::any_io_executor executor,
                          Where::Starting,
                          false,
                          {},
-                         [weak]() -> std::optional<std::string> {
-                           auto held = weak.lock();
-                           return held ? NameOf(*held) : std::nullopt;
-                         },
+                         {},  // no name until the server takes in the runs' records
                          [weak](bool watched) {
                            auto held = weak.lock();
                            if (held && held->page_) held->page_->Watched(watched);
