@@ -56,6 +56,9 @@ void Run::Start(ServerState& state, asio::any_io_executor executor,
   state.runs[host->pid] = run;
   std::fprintf(stderr, "console: run %d started in %s\n", static_cast<int>(host->pid),
                folder->c_str());
+  run->records_.Start(state.records, *folder, host->pid, [weak = std::weak_ptr<Run>(run)] {
+    if (auto self = weak.lock()) self->records_.Look();
+  });
   run->channel_.assign(host->channel);
   run->ReadChannel();
   run->ArmIdle();
@@ -113,9 +116,10 @@ void Run::RunEnded(int waitStatus) {
   DrainChannel();
   boost::system::error_code ignored;
   channel_.close(ignored);
-  RemoveRunFolder(folder_);
   int status = console::host::StatusOf(waitStatus);
   EndReason reason = reason_.value_or(EndReason::ProgramEnded);
+  records_.End(status, reason);
+  RemoveRunFolder(folder_);
   std::fprintf(stderr, "console: run %d ended: %s\n", static_cast<int>(pid_),
                EndLogLine(reason, status).c_str());
   if (page_) page_->End(reason, status, failure_);

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "console/records/class_record.h"
 #include "console/web/channel.h"
+#include "console/web/run_records.h"
 #include "console/web/run_state.h"
 #include "console/web/server_state.h"
 
@@ -46,6 +48,8 @@ class Run : public RunOwner, public std::enable_shared_from_this<Run> {
   void TakeKeys(std::uint32_t number, std::vector<console_link::KeyRecord> keys);
   void RunEnded(int waitStatus) override;
   void StopRun(EndReason reason) override;
+  // The last lesson record the run wrote, with the student's name as Unicode text.
+  const std::optional<records::ClassRecord>& Record() const { return records_.Latest(); }
 
  private:
   void ReadChannel();
@@ -61,6 +65,7 @@ class Run : public RunOwner, public std::enable_shared_from_this<Run> {
   boost::asio::steady_timer kill_;
   boost::asio::steady_timer resume_;  // while no page is connected
   RunState run_;
+  RunRecords records_;
   std::shared_ptr<WebSocketSession> page_;  // the page that shows the run, while one does
   std::filesystem::path folder_;
   std::string failure_;  // the program's sentence about its failure

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,9 +16,11 @@ class ServerFolder {
  public:
   // The service's runtime folder where `runtime` names one, else a new
   // folder under `temp`; first removes what servers no longer running left
-  // there. Refused, for one, where another live server holds the runtime folder.
+  // there, each run folder shown to `leftBehind` first. Refused, for one,
+  // where another live server holds the runtime folder.
   static console_link::Result<ServerFolder, console_link::Refusal> Hold(
-      const std::optional<std::filesystem::path>& runtime, const std::filesystem::path& temp);
+      const std::optional<std::filesystem::path>& runtime, const std::filesystem::path& temp,
+      const std::function<void(const std::filesystem::path& runFolder)>& leftBehind = {});
 
   ServerFolder(ServerFolder&& other) noexcept;
   ServerFolder& operator=(ServerFolder&&) = delete;

@@ -18,6 +18,7 @@ namespace console::web {
 inline constexpr const char* kServerName = "lessons";
 
 class WebSocketSession;
+class ClassRecords;
 
 // A run, as the server sees it.
 class RunOwner {
@@ -37,6 +38,7 @@ struct ServerState {
   std::map<pid_t, std::shared_ptr<RunOwner>> runs;
   WaitingList waiting{WaitingLimitsFor(0)};
   bool stopping = false;
+  ClassRecords* records = nullptr;  // where the runs' records go; none kept where null
 
   bool Full() const { return runs.size() >= static_cast<std::size_t>(options.maxRuns); }
 };

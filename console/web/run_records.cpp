@@ -1,0 +1,236 @@
+#include "console/web/run_records.h"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "console/web/run_folder.h"
+#include "console_link/record_file.h"
+#include "console_link/retry.h"
+
+namespace console::web {
+namespace {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+
+// A record is one short line; a file larger than this is none.
+constexpr std::size_t kLargestRecord = 512;
+constexpr std::size_t kLargestNumber = 32;
+// Where the number of the run in each folder is kept: a folder beside them, in
+// the server's own folder, out of the runs' reach.
+constexpr const char* kRunNumbers = "run-numbers";
+// The launcher writes its record into a new file that it renames, or in place
+// where the folder keeps it from replacing the file.
+constexpr std::uint32_t kRecordWritten = IN_CLOSE_WRITE | IN_MOVED_TO;
+
+// The regular file at `path`, never through a link, where it is no larger than `largest`.
+std::optional<std::string> ReadOwnFile(const fs::path& path, std::size_t largest) {
+  int fd = console_link::RetryOnInterrupt([&] {
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  });
+  if (fd < 0) return std::nullopt;
+  struct stat status {};
+  std::string text(largest + 1, '\0');
+  ssize_t got = -1;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+    got = console_link::RetryOnInterrupt([&] { return ::read(fd, text.data(), text.size()); });
+  ::close(fd);
+  if (got < 0 || static_cast<std::size_t>(got) > largest) return std::nullopt;
+  text.resize(static_cast<std::size_t>(got));
+  return text;
+}
+
+fs::path RunNumberFile(const fs::path& folder) {
+  return folder.parent_path() / kRunNumbers / folder.filename();
+}
+
+std::string HostName() {
+  std::array<char, 256> name{};
+  if (::gethostname(name.data(), name.size() - 1) != 0) return "localhost";
+  return name.data();
+}
+
+// A run that wrote a record has started, so it never ends as full or unable to start.
+records::EndReason RecordEndOf(EndReason reason) {
+  switch (reason) {
+    case EndReason::Idle:
+      return records::EndReason::Idle;
+    case EndReason::ServerStopping:
+      return records::EndReason::ServerStopped;
+    case EndReason::TabClosed:
+      return records::EndReason::TabClosed;
+    case EndReason::NotResumed:
+      return records::EndReason::NotResumed;
+    case EndReason::ProgramEnded:
+    case EndReason::ServerFull:
+    case EndReason::CannotStart:
+      break;
+  }
+  return records::EndReason::ProgramEnded;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadRecordFile(const fs::path& folder) {
+  auto text = ReadOwnFile(folder / console_link::kLessonRecordFile, kLargestRecord);
+  if (!text || text->empty()) return std::nullopt;
+  if (auto end = text->find('\n'); end != std::string::npos) text->resize(end + 1);
+  return text;
+}
+
+std::string RunIdentity(const fs::path& folder) {
+  return HostName() + "/" + folder.filename().string();
+}
+
+std::string ServerName(unsigned short port) {
+  return HostName() + ":" + std::to_string(port);
+}
+
+std::optional<LeftRecord> TakeLeftRecord(const fs::path& folder) {
+  auto number = ReadOwnFile(RunNumberFile(folder), kLargestNumber);
+  std::error_code ignored;
+  fs::remove(RunNumberFile(folder), ignored);
+  auto bytes = ReadRecordFile(folder);
+  if (!bytes) return std::nullopt;
+  LeftRecord left{RunIdentity(folder), std::move(*bytes), 0};
+  if (number) {
+    auto [end, error] = std::from_chars(number->data(), number->data() + number->size(), left.run);
+    if (error != std::errc()) left.run = 0;
+  }
+  return left;
+}
+
+console_link::Result<std::unique_ptr<ClassRecords>, console_link::Refusal> ClassRecords::Start(
+    asio::any_io_executor executor, RecordsSetUp setUp, std::string server) {
+  int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (inotify < 0)
+    return console_link::Refusal{std::string("cannot watch the runs' records: ") +
+                                 std::strerror(errno)};
+  std::unique_ptr<ClassRecords> records(new ClassRecords(
+      std::move(executor), inotify, std::move(setUp.store), setUp.keepDays, std::move(server)));
+  for (const LeftRecord& left : setUp.left) records->Add(left.identity, left.bytes, left.run);
+  records->Read();
+  return records;
+}
+
+ClassRecords::ClassRecords(asio::any_io_executor executor, int inotify,
+                           std::unique_ptr<records::Store> store, std::optional<int> keepDays,
+                           std::string server)
+    : inotify_(executor, inotify),
+      writer_(std::move(store), {.keepDays = keepDays,
+                                 .log =
+                                     [](std::string_view line) {
+                                       std::fprintf(stderr, "console: %.*s\n",
+                                                    static_cast<int>(line.size()), line.data());
+                                     }}),
+      server_(std::move(server)) {}
+
+int ClassRecords::Watch(const fs::path& folder, std::function<void()> written) {
+  int watch = ::inotify_add_watch(inotify_.native_handle(), folder.c_str(),
+                                  kRecordWritten | IN_ONLYDIR | IN_DONT_FOLLOW);
+  if (watch < 0) {
+    std::fprintf(stderr, "console: cannot watch %s for its record: %s\n", folder.c_str(),
+                 std::strerror(errno));
+    return -1;
+  }
+  watches_[watch] = std::move(written);
+  return watch;
+}
+
+void ClassRecords::Unwatch(int watch) {
+  if (watches_.erase(watch) > 0) ::inotify_rm_watch(inotify_.native_handle(), watch);
+}
+
+std::optional<records::ClassRecord> ClassRecords::Add(const std::string& identity,
+                                                      const std::string& bytes, std::int64_t run) {
+  auto record = records::ParseLessonRecord(bytes);
+  if (!record) return std::nullopt;
+  auto row = records::MakeClassRecord(records::RecordKey(identity, bytes), std::move(*record),
+                                      records::Clock::now(), run, server_);
+  writer_.Add(row);
+  return row;
+}
+
+void ClassRecords::Read() {
+  inotify_.async_wait(asio::posix::descriptor::wait_read, [this](boost::system::error_code error) {
+    if (error) return;
+    alignas(inotify_event) std::array<char, 4096> events{};
+    ssize_t got;
+    std::vector<int> written;
+    while ((got = console_link::RetryOnInterrupt([&] {
+              return ::read(inotify_.native_handle(), events.data(), events.size());
+            })) > 0) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->mask & IN_IGNORED) watches_.erase(event->wd);
+        // Events were dropped: every run's record is looked at.
+        if (event->mask & IN_Q_OVERFLOW)
+          for (const auto& [watch, call] : watches_) written.push_back(watch);
+        if ((event->mask & kRecordWritten) != 0 && event->len > 0 &&
+            IsRecordFileName(event->name) &&
+            std::find(written.begin(), written.end(), event->wd) == written.end())
+          written.push_back(event->wd);
+      }
+    }
+    for (int watch : written)
+      if (auto found = watches_.find(watch); found != watches_.end()) found->second();
+    Read();
+  });
+}
+
+void RunRecords::Start(ClassRecords* records, const fs::path& folder, pid_t run,
+                       std::function<void()> written) {
+  records_ = records;
+  if (records_ == nullptr) return;
+  folder_ = folder;
+  identity_ = RunIdentity(folder);
+  run_ = run;
+  std::error_code ignored;
+  if (fs::create_directory(RunNumberFile(folder).parent_path(), ignored))
+    fs::permissions(RunNumberFile(folder).parent_path(), fs::perms::owner_all, ignored);
+  if (FILE* file = std::fopen(RunNumberFile(folder).c_str(), "we")) {
+    std::fprintf(file, "%lld", static_cast<long long>(run));
+    std::fclose(file);
+  }
+  watch_ = records_->Watch(folder, std::move(written));
+}
+
+void RunRecords::Look() {
+  if (records_ == nullptr) return;
+  auto bytes = ReadRecordFile(folder_);
+  if (!bytes) return;
+  std::string key = records::RecordKey(identity_, *bytes);
+  if (std::any_of(taken_.begin(), taken_.end(),
+                  [&](const auto& taken) { return taken.first == key; }))
+    return;
+  auto row = records_->Add(identity_, *bytes, run_);
+  if (!row) return;
+  taken_.emplace_back(std::move(key), Steady::now());
+  latest_ = std::move(*row);
+}
+
+void RunRecords::End(int status, EndReason reason) {
+  if (records_ == nullptr) return;
+  Look();
+  records_->Unwatch(watch_);
+  watch_ = -1;
+  const auto now = Steady::now();
+  for (const auto& [key, taken] : taken_)
+    records_->End({key, status, RecordEndOf(reason),
+                   std::chrono::duration_cast<records::Milliseconds>(now - taken)});
+  std::error_code ignored;
+  fs::remove(RunNumberFile(folder_), ignored);
+  records_ = nullptr;
+}
+
+}  // namespace console::web
