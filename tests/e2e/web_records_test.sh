@@ -1,0 +1,35 @@
+# The class records of web runs through the launcher's lesson choice, in
+# SQLite: the record's exact fields and the run's end; a run cut off and
+# resumed gives one row; a record written just before the server is killed
+# with SIGKILL is in one row.
+source "$E2E_LIB"
+
+mkdir lessons
+(cd lessons && make_lesson_folder "${ALL_MODULES[@]}")
+/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_records.py" "$CONSOLE" "$PWD/lessons" "$PWD" ||
+  fail "the class records test failed; server logs: $(tail -n 5 ./*/server.err)"
+[ "$(stat -c %a state/lessons/class-records.sqlite)" = 600 ] ||
+  fail "the class records are readable by others: $(ls -l state/lessons)"
+
+# A record a killed server's run left in the service's runtime folder: the next
+# server adds it with the run's number, and a second server taking it back adds none.
+mkdir -p runs
+printf '"EMIL GRAY","12-24-2026","Capillaries",45258.5\r\n' >record
+for _ in 1 2; do
+  mkdir -p runtime/lessons-run-left runtime/run-numbers
+  cp record runtime/lessons-run-left/HAVRISK.DAT
+  echo 4242 >runtime/run-numbers/lessons-run-left
+  (cd lessons && RUNTIME_DIRECTORY=$OLDPWD/runtime exec "$CONSOLE" --web 127.0.0.1:0 ./launcher) \
+    >server.out 2>server.err &
+  server_pid=$!
+  await_web_url
+  for _ in $(seq 100); do
+    "$CONSOLE" --records | grep -q 'EMIL GRAY' && break
+    sleep 0.1
+  done
+  stop_web_server
+done
+"$CONSOLE" --records >left.csv
+[ "$(grep -c 'EMIL GRAY' left.csv)" -eq 1 ] && grep 'EMIL GRAY' left.csv | grep -q '"4242"\|,4242,' ||
+  fail "the record left behind is not one row with its run's number: $(cat left.csv)"
+[ ! -e runtime/run-numbers/lessons-run-left ] || fail "the left run's number was not removed"
