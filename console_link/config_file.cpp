@@ -12,8 +12,9 @@ constexpr const char* kSystemConfigFolder = "/etc/xdg";
 // What an editor may put before the first line of a file saved as UTF-8.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-constexpr std::array<std::string_view, 5> kKeys = {"shared", "web", "max-runs", "idle-minutes",
-                                                   "resume-minutes"};
+constexpr std::array<std::string_view, 8> kKeys = {
+    "shared",         "web",     "max-runs",     "idle-minutes",
+    "resume-minutes", "records", "records-days", "records-password-file"};
 
 std::string_view Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r");
