@@ -1,13 +1,17 @@
 """The class records of web runs through the launcher's lesson choice:
-web_records.py CONSOLE LESSONS SCRATCH [SERVER OPTIONS...]
+web_records.py CONSOLE LESSONS SCRATCH CASE,... [SERVER OPTIONS...]
 
 Starts the servers itself, in SCRATCH, each serving the launcher from LESSONS with
 TMPDIR and XDG_STATE_HOME in SCRATCH and the options given, and reads the
 records with `console --records` and those options' --records-db and
---records-password-file. The cases: a lesson's row with the record's exact
-fields and then its end; a run cut off, resumed and its record written again
-gives one row; a server killed with SIGKILL just after a record is written
-leaves it in one row, whether it committed it or the next server takes it back.
+--records-password-file. The cases: `lesson`, a lesson's row with the record's
+exact fields and then its end; `resumed`, a run cut off, resumed and its
+record written again gives one row; `killed`, a server killed with SIGKILL
+just after a record is written leaves it in one row, whether it committed it
+or the next server takes it back; `two`, two servers at once, their rows in
+one list; `away`, a lesson goes on while the database is away (the shell
+commands STOP_DATABASE and START_DATABASE), and its row is written once the
+database is back.
 """
 import asyncio
 import csv
@@ -24,8 +28,8 @@ import websockets
 from web_client import (END, HELLO, NUMBERED, RECORDS, SCREEN_TEXT, TAKEN, TIMEOUT, WELCOME,
                         WebClientError, key, run_client)
 
-console, lessons, scratch = sys.argv[1:4]
-options = sys.argv[4:]
+console, lessons, scratch, cases = sys.argv[1:5]
+options = sys.argv[5:]
 ENTER = bytes([RECORDS, 13, 0x1C])
 environment = dict(os.environ, XDG_STATE_HOME=os.path.join(scratch, "state"))
 
@@ -252,12 +256,59 @@ async def killed():
         after.stop()
 
 
+async def two_servers():
+    servers = [Server(os.path.join(scratch, "two-%d" % number)) for number in (1, 2)]
+    try:
+        pages = [Page(server) for server in servers]
+        for page in pages:
+            await page.open()
+        chosen = await asyncio.gather(pages[0].choose("a", "Ingrid Nyberg"),
+                                      pages[1].choose("e", "Jonas Sand"))
+        for page, server, (folder, record) in zip(pages, servers, chosen):
+            name = fields_of(record)[0]
+            (row,) = wait_for(lambda: rows_of(name), "no row for %s" % name)
+            expect_row(row, record, server.name, server.run_number(folder))
+            await page.end()
+    finally:
+        for server in servers:
+            server.stop()
+
+
+async def database_away():
+    server = Server(os.path.join(scratch, "away"))
+    try:
+        page = Page(server)
+        await page.open()
+        subprocess.run(os.environ["STOP_DATABASE"], shell=True, check=True,
+                       executable="/bin/bash")
+        # The lesson goes on: the module starts, and ends at a key.
+        folder, record = await page.choose("f", "Karin Moberg")
+        await page.end()
+        wait_for(lambda: "class records:" in server.logged(), "the log does not say the database failed")
+        subprocess.run(os.environ["START_DATABASE"], shell=True, check=True,
+                       executable="/bin/bash")
+        name = fields_of(record)[0]
+        (row,) = wait_for(lambda: [r for r in rows_of(name) if r["end reason"]],
+                          "the row written while the database was away is missing", 30)
+        expect_row(row, record, server.name, server.run_number(folder))
+        wait_for(lambda: "the database is back" in server.logged(),
+                 "the log does not say the database is back")
+        if server.logged().count("kept in memory") != 1:
+            fail("the database's failure is not logged once: " + server.logged())
+    finally:
+        server.stop()
+
+
+CASES = {"lesson": a_lesson, "resumed": cut_and_resumed, "killed": killed, "two": two_servers,
+         "away": database_away}
+
+
 async def main():
-    for case in (a_lesson, cut_and_resumed, killed):
+    for name in cases.split(","):
         try:
-            await case()
+            await CASES[name]()
         except (WebClientError, asyncio.TimeoutError) as error:
-            fail("%s: %s" % (case.__name__, error or "timed out"))
+            fail("%s: %s" % (name, error or "timed out"))
 
 
 run_client(main())

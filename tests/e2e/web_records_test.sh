@@ -6,7 +6,7 @@ source "$E2E_LIB"
 
 mkdir lessons
 (cd lessons && make_lesson_folder "${ALL_MODULES[@]}")
-/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_records.py" "$CONSOLE" "$PWD/lessons" "$PWD" ||
+/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_records.py" "$CONSOLE" "$PWD/lessons" "$PWD" lesson,resumed,killed ||
   fail "the class records test failed; server logs: $(tail -n 5 ./*/server.err)"
 [ "$(stat -c %a state/lessons/class-records.sqlite)" = 600 ] ||
   fail "the class records are readable by others: $(ls -l state/lessons)"
