@@ -31,6 +31,10 @@ constexpr const char* kRunNumbers = "run-numbers";
 // The launcher writes its record into a new file that it renames, or in place
 // where the folder keeps it from replacing the file.
 constexpr std::uint32_t kRecordWritten = IN_CLOSE_WRITE | IN_MOVED_TO;
+// How often folders whose rows are not committed yet are looked at again.
+constexpr auto kRemovalsEvery = std::chrono::milliseconds(50);
+// How long a stopping server waits for its rows before it leaves their folders.
+constexpr auto kLastRows = std::chrono::seconds(5);
 
 // The regular file at `path`, never through a link, where it is no larger than `largest`.
 std::optional<std::string> ReadOwnFile(const fs::path& path, std::size_t largest) {
@@ -51,6 +55,12 @@ std::optional<std::string> ReadOwnFile(const fs::path& path, std::size_t largest
 
 fs::path RunNumberFile(const fs::path& folder) {
   return folder.parent_path() / kRunNumbers / folder.filename();
+}
+
+void RemoveRunAndNumber(const fs::path& folder) {
+  RemoveRunFolder(folder);
+  std::error_code ignored;
+  fs::remove(RunNumberFile(folder), ignored);
 }
 
 std::string HostName() {
@@ -126,6 +136,7 @@ ClassRecords::ClassRecords(asio::any_io_executor executor, int inotify,
                            std::unique_ptr<records::Store> store, std::optional<int> keepDays,
                            std::string server)
     : inotify_(executor, inotify),
+      removing_(executor),
       writer_(std::move(store), {.keepDays = keepDays,
                                  .log =
                                      [](std::string_view line) {
@@ -133,6 +144,29 @@ ClassRecords::ClassRecords(asio::any_io_executor executor, int inotify,
                                                     static_cast<int>(line.size()), line.data());
                                      }}),
       server_(std::move(server)) {}
+
+ClassRecords::~ClassRecords() {
+  if (!removals_.empty() && writer_.WaitUntilWritten(kLastRows))
+    for (const fs::path& folder : removals_) RemoveRunAndNumber(folder);
+}
+
+void ClassRecords::RemoveWhenWritten(const fs::path& folder) {
+  removals_.push_back(folder);
+  RemoveWritten();
+}
+
+void ClassRecords::RemoveWritten() {
+  if (removals_.empty()) return;
+  if (writer_.WaitUntilWritten(records::Milliseconds(0))) {
+    for (const fs::path& folder : removals_) RemoveRunAndNumber(folder);
+    removals_.clear();
+    return;
+  }
+  removing_.expires_after(kRemovalsEvery);
+  removing_.async_wait([this](boost::system::error_code error) {
+    if (!error) RemoveWritten();
+  });
+}
 
 int ClassRecords::Watch(const fs::path& folder, std::function<void()> written) {
   int watch = ::inotify_add_watch(inotify_.native_handle(), folder.c_str(),
@@ -228,8 +262,7 @@ void RunRecords::End(int status, EndReason reason) {
   for (const auto& [key, taken] : taken_)
     records_->End({key, status, RecordEndOf(reason),
                    std::chrono::duration_cast<records::Milliseconds>(now - taken)});
-  std::error_code ignored;
-  fs::remove(RunNumberFile(folder_), ignored);
+  records_->RemoveWhenWritten(folder_);
   records_ = nullptr;
 }
 

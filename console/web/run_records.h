@@ -4,6 +4,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -73,14 +74,22 @@ class ClassRecords {
   std::optional<records::ClassRecord> Add(const std::string& identity, const std::string& bytes,
                                           std::int64_t run);
   void End(records::RunEnd end) { writer_.End(std::move(end)); }
+  // Removes a run's folder, and its number, once every row handed over is
+  // committed: until then, a killed server leaves the record for the next.
+  void RemoveWhenWritten(const std::filesystem::path& folder);
+  // Waits a moment for the rows still held, and removes the folders that waited for them.
+  ~ClassRecords();
 
  private:
   ClassRecords(boost::asio::any_io_executor executor, int inotify,
                std::unique_ptr<records::Store> store, std::optional<int> keepDays,
                std::string server);
   void Read();
+  void RemoveWritten();
 
   boost::asio::posix::stream_descriptor inotify_;
+  boost::asio::steady_timer removing_;
+  std::vector<std::filesystem::path> removals_;  // run folders whose rows are not all committed
   std::map<int, std::function<void()>> watches_;
   records::RecordWriter writer_;
   std::string server_;
@@ -91,12 +100,14 @@ class RunRecords {
  public:
   using Steady = std::chrono::steady_clock;
 
-  // Watches the run's folder; keeps nothing where `records` is null.
+  // Watches the run's folder; keeps nothing where `records` is null, and
+  // then End leaves the folder to the caller.
   void Start(ClassRecords* records, const std::filesystem::path& folder, pid_t run,
              std::function<void()> written);
   // Reads the record file; a record the run has not written before is added.
   void Look();
-  // Takes a record still unseen, stops watching and notes the run's end on each of its rows.
+  // Takes a record still unseen, stops watching and notes the run's end on
+  // each of its rows; the folder is removed once they are committed.
   void End(int status, EndReason reason);
   // The run's last record, with its name as Unicode text.
   const std::optional<records::ClassRecord>& Latest() const { return latest_; }
