@@ -14,6 +14,7 @@ commands STOP_DATABASE and START_DATABASE), and its row is written once the
 database is back.
 """
 import asyncio
+import contextlib
 import csv
 import io
 import os
@@ -25,8 +26,8 @@ import time
 
 import websockets
 
-from web_client import (END, HELLO, NUMBERED, RECORDS, SCREEN_TEXT, TAKEN, TIMEOUT, WELCOME,
-                        WebClientError, key, run_client)
+from web_client import (END, HELLO, NUMBERED, RECORDS, SCREEN_TEXT, TIMEOUT, WELCOME,
+                        WebClientError, key, run_client, take_screen_text)
 
 console, lessons, scratch, cases = sys.argv[1:5]
 options = sys.argv[5:]
@@ -99,6 +100,13 @@ def rows_of(name):
     return [row for row in records() if row["name"] == name]
 
 
+def ended_rows(name, seconds=TIMEOUT):
+    """The rows of `name`, once one has its run's end."""
+    wait_for(lambda: [row for row in rows_of(name) if row["end reason"]],
+             "the row of %s got no end" % name, seconds)
+    return rows_of(name)
+
+
 class Page:
     """A page over python3-websockets: numbered keys and the screen's text rows."""
 
@@ -122,11 +130,7 @@ class Page:
         if message[0] == END:
             self.ended = True
         elif message[0] == SCREEN_TEXT:
-            at = 4
-            for _ in range(message[3]):
-                row, length = message[at], message[at + 1]
-                self.rows[row] = message[at + 2:at + 2 + length].decode()
-                at += 2 + length
+            take_screen_text(message, self.rows)
 
     def text(self):
         return "\n".join(self.rows.get(row, "") for row in range(25))
@@ -183,6 +187,18 @@ def fields_of(record):
     return [part.decode("cp437") for part in fields.groups()]
 
 
+@contextlib.asynccontextmanager
+async def served(folder):
+    """A server with its run folders in `folder`, and a page with a new run of it."""
+    server = Server(os.path.join(scratch, folder))
+    try:
+        page = Page(server)
+        await page.open()
+        yield server, page
+    finally:
+        server.stop()
+
+
 def expect_row(row, record, server, run):
     """The row holds the record's four fields as written, the lesson and who took it."""
     name, month, day, year, topic, start = fields_of(record)
@@ -195,10 +211,7 @@ def expect_row(row, record, server, run):
 
 
 async def a_lesson():
-    server = Server(os.path.join(scratch, "lesson"))
-    try:
-        page = Page(server)
-        await page.open()
+    async with served("lesson") as (server, page):
         folder, record = await page.choose("b", 'Anna "Zo" Berg, Jr')
         run = server.run_number(folder)
         name = fields_of(record)[0]
@@ -207,36 +220,30 @@ async def a_lesson():
         if (row["lesson"], row["module"]) != ("B", "TELSIR.KVX") or row["end reason"]:
             fail("the row of lesson B before its end is %r" % row)
         await page.end()
-        (row,) = wait_for(lambda: [r for r in rows_of(name) if r["end reason"]],
-                          "the row got no end")
+        (row,) = ended_rows(name)
         if row["end reason"] != "program ended" or row["status"] != "0" or \
                 not float(row["duration (s)"]) > 0:
             fail("the row's end is %r" % row)
-    finally:
-        server.stop()
 
 
 async def cut_and_resumed():
-    server = Server(os.path.join(scratch, "resumed"))
-    try:
-        page = Page(server)
-        await page.open()
+    async with served("resumed") as (server, page):
         folder, record = await page.choose("c", "Carla Moss")
         # Cut off: the connection breaks without a word.
         page.connection.transport.abort()
         page.rows = {}
         await page.open(page.secret)
+        run = server.run_number(folder)
+        wait_for(lambda: re.search(r"run %s (resumed|moved to another tab)" % run, server.logged()),
+                 "the run was not resumed")
         # The same record seen again: written in place with the same bytes.
         with open(os.path.join(page.runs(), folder, "HAVRISK.DAT"), "r+b") as again:
             again.write(record)
         await page.end()
         name = fields_of(record)[0]
-        wait_for(lambda: [r for r in rows_of(name) if r["end reason"]], "the row got no end")
-        rows = rows_of(name)
+        rows = ended_rows(name)
         if len(rows) != 1 or rows[0]["lesson"] != "C":
             fail("a run cut off and resumed gave the rows %r" % rows)
-    finally:
-        server.stop()
 
 
 async def killed():
@@ -275,10 +282,7 @@ async def two_servers():
 
 
 async def database_away():
-    server = Server(os.path.join(scratch, "away"))
-    try:
-        page = Page(server)
-        await page.open()
+    async with served("away") as (server, page):
         subprocess.run(os.environ["STOP_DATABASE"], shell=True, check=True,
                        executable="/bin/bash")
         # The lesson goes on: the module starts, and ends at a key.
@@ -288,15 +292,12 @@ async def database_away():
         subprocess.run(os.environ["START_DATABASE"], shell=True, check=True,
                        executable="/bin/bash")
         name = fields_of(record)[0]
-        (row,) = wait_for(lambda: [r for r in rows_of(name) if r["end reason"]],
-                          "the row written while the database was away is missing", 30)
+        (row,) = ended_rows(name, 30)
         expect_row(row, record, server.name, server.run_number(folder))
         wait_for(lambda: "the database is back" in server.logged(),
                  "the log does not say the database is back")
         if server.logged().count("kept in memory") != 1:
             fail("the database's failure is not logged once: " + server.logged())
-    finally:
-        server.stop()
 
 
 CASES = {"lesson": a_lesson, "resumed": cut_and_resumed, "killed": killed, "two": two_servers,
