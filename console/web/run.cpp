@@ -118,10 +118,7 @@ void Run::RunEnded(int waitStatus) {
   channel_.close(ignored);
   int status = console::host::StatusOf(waitStatus);
   EndReason reason = reason_.value_or(EndReason::ProgramEnded);
-  if (state_.records != nullptr)
-    records_.End(status, reason);
-  else
-    RemoveRunFolder(folder_);
+  records_.End(status, reason);
   std::fprintf(stderr, "console: run %d ended: %s\n", static_cast<int>(pid_),
                EndLogLine(reason, status).c_str());
   if (page_) page_->End(reason, status, failure_);

@@ -63,6 +63,14 @@ void RemoveRunAndNumber(const fs::path& folder) {
   fs::remove(RunNumberFile(folder), ignored);
 }
 
+// The writer's lines, in one write and without stdio's lock, which a run's
+// host forked at that moment would find held.
+void LogLine(std::string_view line) {
+  const std::string text = "console: " + std::string(line) + "\n";
+  [[maybe_unused]] ssize_t wrote = console_link::RetryOnInterrupt(
+      [&] { return ::write(STDERR_FILENO, text.data(), text.size()); });
+}
+
 std::string HostName() {
   std::array<char, 256> name{};
   if (::gethostname(name.data(), name.size() - 1) != 0) return "localhost";
@@ -120,7 +128,11 @@ std::optional<LeftRecord> TakeLeftRecord(const fs::path& folder) {
 }
 
 console_link::Result<std::unique_ptr<ClassRecords>, console_link::Refusal> ClassRecords::Start(
-    asio::any_io_executor executor, RecordsSetUp setUp, std::string server) {
+    asio::any_io_executor executor, RecordsSetUp setUp, std::string server,
+    const fs::path& runsParent) {
+  const fs::path numbers = runsParent / kRunNumbers;
+  if (::mkdir(numbers.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+    return console_link::Refusal{"cannot make " + numbers.string() + ": " + std::strerror(errno)};
   int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (inotify < 0)
     return console_link::Refusal{std::string("cannot watch the runs' records: ") +
@@ -137,12 +149,7 @@ ClassRecords::ClassRecords(asio::any_io_executor executor, int inotify,
                            std::string server)
     : inotify_(executor, inotify),
       removing_(executor),
-      writer_(std::move(store), {.keepDays = keepDays,
-                                 .log =
-                                     [](std::string_view line) {
-                                       std::fprintf(stderr, "console: %.*s\n",
-                                                    static_cast<int>(line.size()), line.data());
-                                     }}),
+      writer_(std::move(store), {.keepDays = keepDays, .log = LogLine}),
       server_(std::move(server)) {}
 
 ClassRecords::~ClassRecords() {
@@ -225,13 +232,10 @@ void ClassRecords::Read() {
 void RunRecords::Start(ClassRecords* records, const fs::path& folder, pid_t run,
                        std::function<void()> written) {
   records_ = records;
-  if (records_ == nullptr) return;
   folder_ = folder;
+  if (records_ == nullptr) return;
   identity_ = RunIdentity(folder);
   run_ = run;
-  std::error_code ignored;
-  if (fs::create_directory(RunNumberFile(folder).parent_path(), ignored))
-    fs::permissions(RunNumberFile(folder).parent_path(), fs::perms::owner_all, ignored);
   if (FILE* file = std::fopen(RunNumberFile(folder).c_str(), "we")) {
     std::fprintf(file, "%lld", static_cast<long long>(run));
     std::fclose(file);
@@ -254,7 +258,7 @@ void RunRecords::Look() {
 }
 
 void RunRecords::End(int status, EndReason reason) {
-  if (records_ == nullptr) return;
+  if (records_ == nullptr) return RemoveRunFolder(folder_);
   Look();
   records_->Unwatch(watch_);
   watch_ = -1;

@@ -59,9 +59,11 @@ std::optional<LeftRecord> TakeLeftRecord(const std::filesystem::path& folder);
 
 class ClassRecords {
  public:
-  // `server` names this server in the rows it adds; the rows `left` are added first.
+  // `server` names this server in the rows it adds; the rows `left` are
+  // added first. The runs' folders are made in `runsParent`.
   static console_link::Result<std::unique_ptr<ClassRecords>, console_link::Refusal> Start(
-      boost::asio::any_io_executor executor, RecordsSetUp setUp, std::string server);
+      boost::asio::any_io_executor executor, RecordsSetUp setUp, std::string server,
+      const std::filesystem::path& runsParent);
   ClassRecords(const ClassRecords&) = delete;
   ClassRecords& operator=(const ClassRecords&) = delete;
 
@@ -100,14 +102,14 @@ class RunRecords {
  public:
   using Steady = std::chrono::steady_clock;
 
-  // Watches the run's folder; keeps nothing where `records` is null, and
-  // then End leaves the folder to the caller.
+  // Watches the run's folder; keeps nothing where `records` is null.
   void Start(ClassRecords* records, const std::filesystem::path& folder, pid_t run,
              std::function<void()> written);
   // Reads the record file; a record the run has not written before is added.
   void Look();
   // Takes a record still unseen, stops watching and notes the run's end on
-  // each of its rows; the folder is removed once they are committed.
+  // each of its rows; the folder is removed once they are committed, or at
+  // once where no records are kept.
   void End(int status, EndReason reason);
   // The run's last record, with its name as Unicode text.
   const std::optional<records::ClassRecord>& Latest() const { return latest_; }

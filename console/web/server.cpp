@@ -77,7 +77,7 @@ class Server {
     }
     if (records_.store) {
       auto records = ClassRecords::Start(io_.get_executor(), std::move(records_),
-                                         ServerName(listener_.Port()));
+                                         ServerName(listener_.Port()), options.runsParent);
       if (!records) {
         std::fprintf(stderr, "console: %s\n", records.error().Text().c_str());
         return console::host::StatusCode(host::ExitStatus::Failed);
