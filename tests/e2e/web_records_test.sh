@@ -1,7 +1,8 @@
 # The class records of web runs through the launcher's lesson choice, in
 # SQLite: the record's exact fields and the run's end; a run cut off and
 # resumed gives one row; a record written just before the server is killed
-# with SIGKILL is in one row.
+# with SIGKILL is in one row, and one a killed server left is taken back
+# once; a state folder where the records cannot be kept stops the server.
 source "$E2E_LIB"
 
 mkdir lessons
@@ -33,3 +34,11 @@ done
 [ "$(grep -c 'EMIL GRAY' left.csv)" -eq 1 ] && grep 'EMIL GRAY' left.csv | grep -q '"4242"\|,4242,' ||
   fail "the record left behind is not one row with its run's number: $(cat left.csv)"
 [ ! -e runtime/run-numbers/lessons-run-left ] || fail "the left run's number was not removed"
+
+# A state folder where the records cannot be kept stops the server at start, in one line.
+touch not-a-folder
+status=0
+(cd lessons && XDG_STATE_HOME=$OLDPWD/not-a-folder exec "$CONSOLE" --web 127.0.0.1:0 ./launcher) \
+  >refused.out 2>refused.err || status=$?
+[ "$status" -eq 1 ] && [ "$(wc -l <refused.err)" -eq 1 ] && [ ! -s refused.out ] ||
+  fail "a state folder that is a file gave status $status: $(cat refused.err)"
