@@ -9,7 +9,8 @@
 
 // The folder of a server's own that holds its run folders, held by a lock on
 // a file in it for as long as the server runs. A folder whose lock nobody
-// holds is a dead server's, with the records of its runs: it is removed.
+// holds is a dead server's, with the records of its runs: they are taken,
+// and it is removed.
 namespace console::web {
 
 class ServerFolder {

@@ -34,6 +34,13 @@ done
 [ "$(grep -c 'EMIL GRAY' left.csv)" -eq 1 ] && grep 'EMIL GRAY' left.csv | grep -q '"4242"\|,4242,' ||
   fail "the record left behind is not one row with its run's number: $(cat left.csv)"
 [ ! -e runtime/run-numbers/lessons-run-left ] || fail "the left run's number was not removed"
+# The student's rows forgotten, the others kept; --lesson and --since pick rows.
+"$CONSOLE" --records --lesson C --since 2026-01-01 | grep -q 'EMIL GRAY' ||
+  fail "--lesson C and --since do not give the row of lesson C"
+! "$CONSOLE" --records --lesson B | grep -q 'EMIL GRAY' || fail "--lesson B gives a row of lesson C"
+"$CONSOLE" --records --forget 'emil gray' >forget.out || fail "--forget failed: $(cat forget.out)"
+! "$CONSOLE" --records | grep -q 'EMIL GRAY' || fail "--forget left the student's row"
+"$CONSOLE" --records | grep -q 'CARLA MOSS' || fail "--forget removed another student's rows"
 
 # A state folder where the records cannot be kept stops the server at start, in one line.
 touch not-a-folder
