@@ -153,10 +153,10 @@ int RunWeb(const console::Options& options) {
     std::fprintf(stderr, "console: %s\n", store.error().Text().c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
-  console::web::RecordsSetUp records{std::move(*store), options.recordsDays, {}};
   auto runsFolder = console::web::ServerFolder::Hold(
       RuntimeFolder(), temp, [&](const std::filesystem::path& run) {
-        if (auto left = console::web::TakeLeftRecord(run)) records.left.push_back(std::move(*left));
+        if (auto left = console::web::TakeLeftRecord(run))
+          console::web::AddLeftRecord(**store, *left);
       });
   if (!runsFolder) {
     std::fprintf(stderr, "console: %s\n", runsFolder.error().Text().c_str());
@@ -177,7 +177,7 @@ int RunWeb(const console::Options& options) {
   server.lessons = std::move(lessons);
   server.runsParent = runsFolder->path();
   server.confinement = std::move(confinement);
-  return console::web::RunServer(std::move(server), std::move(records));
+  return console::web::RunServer(std::move(server), {std::move(*store), options.recordsDays});
 }
 
 // `console --records`: the records of the server whose state folder is the

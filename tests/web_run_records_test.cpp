@@ -50,18 +50,20 @@ TEST(WebRunRecords, TheRecordFileIsReadOnlyAsTheRunsOwn) {
   }
 }
 
-// A dead server's run folder gives its record under the identity its server
-// gave it, so that the row it may have committed is not added again.
+// A dead server's run folder gives its record under the identity, number and
+// server its server gave it, so that the row it may have committed is not
+// added again, and the one it had not is the same.
 TEST(WebRunRecords, ARecordLeftBehindKeepsItsRunsIdentityAndNumber) {
   TempFolder temp;
   fs::create_directories("server/lessons-run-abc123");
   fs::create_directories("server/run-numbers");
   Write("server/lessons-run-abc123/HAVRISK.DAT", kRecord);
-  Write("server/run-numbers/lessons-run-abc123", "4242");
+  Write("server/run-numbers/lessons-run-abc123", "4242 lab-1:8080");
   auto left = TakeLeftRecord(temp.path() / "server/lessons-run-abc123");
   ASSERT_TRUE(left);
   EXPECT_EQ(left->bytes, kRecord);
   EXPECT_EQ(left->run, 4242);
+  EXPECT_EQ(left->server, "lab-1:8080");
   EXPECT_EQ(left->identity, RunIdentity(temp.path() / "elsewhere/lessons-run-abc123"));
   EXPECT_FALSE(fs::exists("server/run-numbers/lessons-run-abc123"));
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 // A record is one short line; a file larger than this is none.
 constexpr std::size_t kLargestRecord = 512;
-constexpr std::size_t kLargestNumber = 32;
+constexpr std::size_t kLargestNumber = 512;
 // Where the number of the run in each folder is kept: a folder beside them, in
 // the server's own folder, out of the runs' reach.
 constexpr const char* kRunNumbers = "run-numbers";
@@ -77,6 +77,15 @@ std::string HostName() {
   return name.data();
 }
 
+// The row of the record `bytes`, taken now; none where they are no record.
+std::optional<records::ClassRecord> RowOf(const std::string& identity, const std::string& bytes,
+                                          std::int64_t run, const std::string& server) {
+  auto record = records::ParseLessonRecord(bytes);
+  if (!record) return std::nullopt;
+  return records::MakeClassRecord(records::RecordKey(identity, bytes), std::move(*record),
+                                  records::Clock::now(), run, server);
+}
+
 // A run that wrote a record has started, so it never ends as full or unable to start.
 records::EndReason RecordEndOf(EndReason reason) {
   switch (reason) {
@@ -119,12 +128,24 @@ std::optional<LeftRecord> TakeLeftRecord(const fs::path& folder) {
   fs::remove(RunNumberFile(folder), ignored);
   auto bytes = ReadRecordFile(folder);
   if (!bytes) return std::nullopt;
-  LeftRecord left{RunIdentity(folder), std::move(*bytes), 0};
+  LeftRecord left{RunIdentity(folder), std::move(*bytes), 0, HostName()};
   if (number) {
-    auto [end, error] = std::from_chars(number->data(), number->data() + number->size(), left.run);
+    const char* end = number->data() + number->size();
+    auto [at, error] = std::from_chars(number->data(), end, left.run);
     if (error != std::errc()) left.run = 0;
+    std::string_view server(at, static_cast<std::size_t>(end - at));
+    server = server.substr(0, server.find_first_of("\r\n"));
+    if (error == std::errc() && server.size() > 1 && server.front() == ' ')
+      left.server = server.substr(1);
   }
   return left;
+}
+
+void AddLeftRecord(records::Store& store, const LeftRecord& left) {
+  auto row = RowOf(left.identity, left.bytes, left.run, left.server);
+  if (!row) return;
+  if (auto added = store.Add(*row); !added)
+    LogLine("class records: a record a stopped server left is lost: " + added.error().text);
 }
 
 console_link::Result<std::unique_ptr<ClassRecords>, console_link::Refusal> ClassRecords::Start(
@@ -139,7 +160,6 @@ console_link::Result<std::unique_ptr<ClassRecords>, console_link::Refusal> Class
                                  std::strerror(errno)};
   std::unique_ptr<ClassRecords> records(new ClassRecords(
       std::move(executor), inotify, std::move(setUp.store), setUp.keepDays, std::move(server)));
-  for (const LeftRecord& left : setUp.left) records->Add(left.identity, left.bytes, left.run);
   records->Read();
   return records;
 }
@@ -193,11 +213,8 @@ void ClassRecords::Unwatch(int watch) {
 
 std::optional<records::ClassRecord> ClassRecords::Add(const std::string& identity,
                                                       const std::string& bytes, std::int64_t run) {
-  auto record = records::ParseLessonRecord(bytes);
-  if (!record) return std::nullopt;
-  auto row = records::MakeClassRecord(records::RecordKey(identity, bytes), std::move(*record),
-                                      records::Clock::now(), run, server_);
-  writer_.Add(row);
+  auto row = RowOf(identity, bytes, run, server_);
+  if (row) writer_.Add(*row);
   return row;
 }
 
@@ -237,7 +254,7 @@ void RunRecords::Start(ClassRecords* records, const fs::path& folder, pid_t run,
   identity_ = RunIdentity(folder);
   run_ = run;
   if (FILE* file = std::fopen(RunNumberFile(folder).c_str(), "we")) {
-    std::fprintf(file, "%lld", static_cast<long long>(run));
+    std::fprintf(file, "%lld %s", static_cast<long long>(run), records_->Server().c_str());
     std::fclose(file);
   }
   watch_ = records_->Watch(folder, std::move(written));

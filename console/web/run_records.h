@@ -27,19 +27,19 @@
 // writer, which commits it on its own thread.
 namespace console::web {
 
-// A record that a run of a server no longer running left in its folder: the
-// next server adds it, where that server did not commit it yet.
+// A record that a run of a server no longer running left in its folder, with
+// what that server would have given its row.
 struct LeftRecord {
   std::string identity;
   std::string bytes;
   std::int64_t run = 0;
+  std::string server;
 };
 
-// What the server keeps its class records with, found before it starts.
+// What the server keeps its class records with, opened before it starts.
 struct RecordsSetUp {
   std::unique_ptr<records::Store> store;
   std::optional<int> keepDays;
-  std::vector<LeftRecord> left;
 };
 
 // The first line of the record file in `folder`, where a regular file (not a
@@ -53,14 +53,18 @@ std::string RunIdentity(const std::filesystem::path& folder);
 // How the rows name a server listening on `port`: this machine's name and the port.
 std::string ServerName(unsigned short port);
 
-// The record and run number a run left in `folder`, which a server no longer
-// running held; none where it wrote no record. The number is removed.
+// The record, run number and server a run left in `folder`, which a server no
+// longer running held; none where it wrote no record. The number is removed.
 std::optional<LeftRecord> TakeLeftRecord(const std::filesystem::path& folder);
+
+// Commits the row of `left` to `store` at once, where its server had not,
+// before its folder goes: the server is starting and no lesson waits on it.
+void AddLeftRecord(records::Store& store, const LeftRecord& left);
 
 class ClassRecords {
  public:
-  // `server` names this server in the rows it adds; the rows `left` are
-  // added first. The runs' folders are made in `runsParent`.
+  // `server` names this server in the rows it adds. The runs' folders are
+  // made in `runsParent`.
   static console_link::Result<std::unique_ptr<ClassRecords>, console_link::Refusal> Start(
       boost::asio::any_io_executor executor, RecordsSetUp setUp, std::string server,
       const std::filesystem::path& runsParent);
@@ -76,6 +80,7 @@ class ClassRecords {
   std::optional<records::ClassRecord> Add(const std::string& identity, const std::string& bytes,
                                           std::int64_t run);
   void End(records::RunEnd end) { writer_.End(std::move(end)); }
+  const std::string& Server() const { return server_; }
   // Removes a run's folder, and its number, once every row handed over is
   // committed: until then, a killed server leaves the record for the next.
   void RemoveWhenWritten(const std::filesystem::path& folder);

@@ -13,13 +13,14 @@ mkdir lessons
   fail "the class records are readable by others: $(ls -l state/lessons)"
 
 # A record a killed server's run left in the service's runtime folder: the next
-# server adds it with the run's number, and a second server taking it back adds none.
+# server adds it with the run's server and number, and a second server taking
+# it back adds none.
 mkdir -p runs
 printf '"EMIL GRAY","12-24-2026","Capillaries",45258.5\r\n' >record
 for _ in 1 2; do
   mkdir -p runtime/lessons-run-left runtime/run-numbers
   cp record runtime/lessons-run-left/HAVRISK.DAT
-  echo 4242 >runtime/run-numbers/lessons-run-left
+  echo '4242 lab-9:8080' >runtime/run-numbers/lessons-run-left
   (cd lessons && RUNTIME_DIRECTORY=$OLDPWD/runtime exec "$CONSOLE" --web 127.0.0.1:0 ./launcher) \
     >server.out 2>server.err &
   server_pid=$!
@@ -31,8 +32,8 @@ for _ in 1 2; do
   stop_web_server
 done
 "$CONSOLE" --records >left.csv
-[ "$(grep -c 'EMIL GRAY' left.csv)" -eq 1 ] && grep 'EMIL GRAY' left.csv | grep -q '"4242"\|,4242,' ||
-  fail "the record left behind is not one row with its run's number: $(cat left.csv)"
+[ "$(grep -c 'EMIL GRAY' left.csv)" -eq 1 ] && grep 'EMIL GRAY' left.csv | grep -q '"lab-9:8080","4242",' ||
+  fail "the record left behind is not one row with its run's server and number: $(cat left.csv)"
 [ ! -e runtime/run-numbers/lessons-run-left ] || fail "the left run's number was not removed"
 # The student's rows forgotten, the others kept; --lesson and --since pick rows.
 "$CONSOLE" --records --lesson C --since 2026-01-01 | grep -q 'EMIL GRAY' ||
