@@ -148,19 +148,23 @@ class Page:
     async def type(self, text):
         await self.send(key(self.number + 1, text.encode())[5:])
 
-    async def choose(self, letter, name):
-        """From the title to the lesson's module: the run's folder and the record's bytes."""
+    async def type_until(self, text, marker):
         deadline = time.monotonic() + 60
-        while "Your choice?" not in self.text():
+        while marker not in self.text():
             if time.monotonic() > deadline:
-                fail("the launcher did not reach the menu")
-            await self.type(" ")
+                fail("the launcher did not show %r" % marker)
+            await self.type(text)
             try:
-                await self.read_until(lambda: "Your choice?" in self.text(), 2)
+                await self.read_until(lambda: marker in self.text(), 2)
             except asyncio.TimeoutError:
                 pass
-        await self.type(letter)
-        await self.read_until(lambda: "What is your name" in self.text())
+
+    async def choose(self, letter, name):
+        """From the title to the lesson's module: the run's folder and the record's bytes."""
+        # A screen drops the keys typed before it waits for one: each is typed
+        # again until the next screen shows.
+        await self.type_until(" ", "Your choice?")
+        await self.type_until(letter, "What is your name")
         folder = self.folder
         await self.type(name)
         await self.send(ENTER)
