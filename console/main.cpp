@@ -169,9 +169,15 @@ int RunWeb(const console::Options& options) {
   // The class records: a store that cannot be opened stops the server here.
   console::records::StorePlace place = options.records.place;
   place.folder = console::records::DefaultStateFolder();
+  // Two connections: the writer's, on a thread of its own, and the teacher's page's.
   auto store = console::records::OpenStore(place);
   if (!store) {
     std::fprintf(stderr, "console: %s\n", store.error().Text().c_str());
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
+  }
+  auto reader = console::records::OpenStore(place);
+  if (!reader) {
+    std::fprintf(stderr, "console: %s\n", reader.error().Text().c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
   auto runsFolder = console::web::ServerFolder::Hold(
@@ -208,7 +214,8 @@ int RunWeb(const console::Options& options) {
   server.lessons = std::move(lessons);
   server.runsParent = runsFolder->path();
   server.confinement = std::move(confinement);
-  return console::web::RunServer(std::move(server), {std::move(*store), options.recordsDays});
+  return console::web::RunServer(std::move(server),
+                                 {std::move(*store), options.recordsDays, std::move(*reader)});
 }
 
 // `console --records`: the records of the server whose state folder is the

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <boost/asio/io_context.hpp>
 #include <fstream>
 
+#include "console/records/open_store.h"
 #include "console/web/run_records.h"
 #include "temp_folder.h"
 
@@ -10,6 +12,7 @@ namespace console::web {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 constexpr const char* kRecord = "\"ANNA LIND\",\"12-24-2026\",\"Osmosis\",45258.5\r\n";
 
@@ -69,6 +72,61 @@ TEST(WebRunRecords, ARecordLeftBehindKeepsItsRunsIdentityAndNumber) {
 
   fs::create_directories("server/lessons-run-none");
   EXPECT_FALSE(TakeLeftRecord(temp.path() / "server/lessons-run-none")) << "no record, no row";
+}
+
+// Each record a run wrote gets one row with the run's end, whether the server
+// saw it as it was written, only at the run's end (its watch's event still
+// queued, as for a record written just before the program ended), or again
+// with the same bytes just before the end; an event taken after the end adds
+// nothing.
+TEST(WebRunRecords, EveryRecordGetsOneRowWithItsRunsEnd) {
+  TempFolder temp;
+  enum class Seen { AsWritten, OnlyAtTheEnd, AgainJustBeforeTheEnd };
+  const struct {
+    const char* name;
+    Seen seen;
+  } cases[] = {
+      {"seen as written", Seen::AsWritten},
+      {"seen only at the end", Seen::OnlyAtTheEnd},
+      {"written again just before the end", Seen::AgainJustBeforeTheEnd},
+  };
+  records::StorePlace place;
+  place.folder = temp.path() / "state";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path runs = temp.CaseFolder(fs::perms::owner_all);
+    const fs::path folder = runs / "lessons-run-1";
+    fs::create_directory(folder);
+    {
+      boost::asio::io_context io;
+      auto store = records::OpenStore(place);
+      ASSERT_TRUE(store) << store.error().text;
+      auto classRecords = ClassRecords::Start(io.get_executor(), {std::move(*store), {}, nullptr},
+                                              "lab-1:8080", runs);
+      ASSERT_TRUE(classRecords) << classRecords.error().text;
+      RunRecords run;
+      run.Start(classRecords->get(), folder, 4242, [&run] { run.Look(); });
+      Write(folder / "HAVRISK.DAT", kRecord);
+      if (c.seen != Seen::OnlyAtTheEnd) {
+        for (int polls = 0; !run.Latest() && polls < 500; ++polls) io.run_one_for(10ms);
+        ASSERT_TRUE(run.Latest()) << "the record was not seen as it was written";
+      }
+      if (c.seen == Seen::AgainJustBeforeTheEnd) Write(folder / "HAVRISK.DAT", kRecord);
+      run.End(0, EndReason::ProgramEnded);
+      ASSERT_TRUE(run.Latest()) << "the end did not take the record";
+      EXPECT_EQ(run.Latest()->run, 4242);
+      io.run_for(50ms);
+    }
+    auto reader = records::OpenStore(place);
+    ASSERT_TRUE(reader);
+    auto rows = (*reader)->Find({});
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(rows->front().endReason, records::EndReason::ProgramEnded);
+    EXPECT_EQ(rows->front().status, 0);
+    EXPECT_FALSE(fs::exists(folder)) << "the run's folder stayed after its rows were committed";
+    ASSERT_TRUE((*reader)->Forget("ANNA LIND"));
+  }
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ struct LeftRecord {
 struct RecordsSetUp {
   std::unique_ptr<records::Store> store;
   std::optional<int> keepDays;
+  // A connection of its own for the teacher's page, which reads on the server's thread.
+  std::unique_ptr<records::Store> reader;
 };
 
 // The first line of the record file in `folder`, where a regular file (not a

@@ -95,6 +95,10 @@ class Server {
       std::fprintf(stderr, "console: %s\n", listening.error().Text().c_str());
       return console::host::StatusCode(host::ExitStatus::Failed);
     }
+    if (records_.reader) {
+      std::shared_ptr<records::Store> reader = std::move(records_.reader);
+      state_.records = [reader](const records::Filter& filter) { return reader->Find(filter); };
+    }
     if (records_.store) {
       auto records = ClassRecords::Start(io_.get_executor(), std::move(records_),
                                          ServerName(listener_.Port()), options.runsParent);
