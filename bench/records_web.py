@@ -26,6 +26,9 @@ import websockets
 
 from figures import markdown_table
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e"))
+from web_client import NOBODY, server_user  # noqa: E402
+
 HELLO, END = 16, 3
 TIMEOUT = 15
 
@@ -39,7 +42,8 @@ class Server:
         self.log = os.path.join(scratch, "server.err")
         with open(self.log, "a") as log:
             self.process = subprocess.Popen(
-                [os.path.join(build, "bin", "console"), "--web", "127.0.0.1:0", "--max-runs", "64",
+                [*server_user(os.path.join(scratch, "runs")), os.path.join(build, "bin", "console"),
+                 "--web", "127.0.0.1:0", "--max-runs", "64",
                  "./record-writer"], cwd=os.path.join(scratch, "lessons"), stdout=subprocess.PIPE,
                 stderr=log, text=True, env=environment(scratch))
         found = re.search(r"http://\S+", self.process.stdout.readline())
@@ -116,6 +120,9 @@ def measure(build, count, kill_every, at_once):
     try:
         os.makedirs(os.path.join(scratch, "lessons"))
         os.makedirs(os.path.join(scratch, "runs"))
+        os.makedirs(os.path.join(scratch, "state"))
+        if os.geteuid() == 0:
+            os.chown(os.path.join(scratch, "state"), NOBODY, NOBODY)
         shutil.copy(os.path.join(build, "bench", "record-writer"),
                     os.path.join(scratch, "lessons", "record-writer"))
         server = asyncio.run(runs(build, scratch, count, kill_every, at_once))
