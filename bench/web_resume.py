@@ -28,7 +28,7 @@ E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests
 sys.path.insert(0, E2E)
 from cut_proxy import CutProxy  # noqa: E402
 from web_client import (HELLO, PICTURE, SCREEN_TEXT, TAKEN, WELCOME, key, keys_in,  # noqa: E402
-                        server_user)
+                        server_user, take_screen_text)
 
 TIMEOUT = 15
 CUT_SECONDS = 5
@@ -120,11 +120,7 @@ class Page:
             self.taken = int.from_bytes(message[1:5], "big")
             self.waiting = [(n, m) for n, m in self.waiting if n > self.taken]
         elif message[0] == SCREEN_TEXT:
-            at = 4
-            for _ in range(message[3]):
-                row, length = message[at], message[at + 1]
-                self.rows[row] = message[at + 2:at + 2 + length].decode()
-                at += 2 + length
+            take_screen_text(message, self.rows)
 
     async def read_until(self, check, seconds=TIMEOUT):
         async def read():

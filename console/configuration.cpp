@@ -16,7 +16,7 @@ console_link::Result<Options, console_link::Refusal> ConfiguredOptions(
       return console_link::Refusal{where(settings.error().line) + ": " + settings.error().message};
     std::map<std::string, std::pair<const OptionSpec*, std::string>> own;
     for (const console_link::ConfigSetting& setting : *settings) {
-      const OptionSpec* option = FindOption("--" + setting.key);
+      const OptionSpec* option = FindSetting(setting.key);
       if (option == nullptr)
         return console_link::Refusal{where(setting.line) + ": unknown setting '" + setting.key +
                                      "'"};
@@ -31,6 +31,7 @@ console_link::Result<Options, console_link::Refusal> ConfiguredOptions(
   options.web = web::ParseListenAddress(kConfiguredAddress);
   for (const auto& [key, setting] : chosen) {
     if (use == ConfigUse::Address && key != "web") continue;
+    if (use == ConfigUse::Records && !IsRecordsPlace(*setting.first)) continue;
     setting.first->set(options, setting.second);
   }
   return options;

@@ -20,6 +20,7 @@ struct ConfigText {
 enum class ConfigUse {
   Server,   // all of the web settings
   Address,  // only the address, for --web-url
+  Records,  // only where the class records are, for --records
 };
 
 // The options the files' settings give, over the defaults and the address

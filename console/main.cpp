@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,12 +22,15 @@
 #include "console/host/host.h"
 #include "console/host/signals.h"
 #include "console/options.h"
+#include "console/records/command.h"
+#include "console/records/store.h"
 #include "console/terminal/terminal.h"
 #include "console/token_file.h"
 #include "console/web/address.h"
 #include "console/web/qr_cells.h"
 #include "console/web/run_confinement.h"
 #include "console/web/run_groups.h"
+#include "console/web/run_records.h"
 #include "console/web/server.h"
 #include "console/web/server_folder.h"
 #include "console/web/url.h"
@@ -162,7 +166,25 @@ int RunWeb(const console::Options& options) {
     std::fprintf(stderr, "console: the teacher's token must not be the students' token\n");
     return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
-  auto runsFolder = console::web::ServerFolder::Hold(RuntimeFolder(), temp);
+  // The class records: a store that cannot be opened stops the server here.
+  console::records::StorePlace place = options.records.place;
+  place.folder = console::records::DefaultStateFolder();
+  // Two connections: the writer's, on a thread of its own, and the teacher's page's.
+  auto store = console::records::OpenStore(place);
+  if (!store) {
+    std::fprintf(stderr, "console: %s\n", store.error().Text().c_str());
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
+  }
+  auto reader = console::records::OpenStore(place);
+  if (!reader) {
+    std::fprintf(stderr, "console: %s\n", reader.error().Text().c_str());
+    return console::host::StatusCode(console::host::ExitStatus::Failed);
+  }
+  auto runsFolder = console::web::ServerFolder::Hold(
+      RuntimeFolder(), temp, [&](const std::filesystem::path& run) {
+        if (auto left = console::web::TakeLeftRecord(run))
+          console::web::AddLeftRecord(**store, *left);
+      });
   if (!runsFolder) {
     std::fprintf(stderr, "console: %s\n", runsFolder.error().Text().c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
@@ -192,7 +214,24 @@ int RunWeb(const console::Options& options) {
   server.lessons = std::move(lessons);
   server.runsParent = runsFolder->path();
   server.confinement = std::move(confinement);
-  return console::web::RunServer(std::move(server));
+  return console::web::RunServer(std::move(server),
+                                 {std::move(*store), options.recordsDays, std::move(*reader)});
+}
+
+// `console --records`: the records of the server whose state folder is the
+// one given, else this user's; root reads the service's.
+int ShowRecords(const console::Options& options) {
+  console::records::RecordsCommand command = options.records;
+  if (options.stateFolder)
+    command.place.folder = *options.stateFolder;
+  else if (std::error_code ignored;
+           std::getenv("STATE_DIRECTORY") == nullptr && ::geteuid() == 0 &&
+           std::filesystem::is_directory(console::kServiceStateFolder, ignored))
+    command.place.folder = console::kServiceStateFolder;
+  else
+    command.place.folder = console::records::DefaultStateFolder();
+  command.table = ::isatty(STDOUT_FILENO) != 0;
+  return console::records::RunRecordsCommand(command, std::cout, std::cerr);
 }
 
 // The URL that a live server, this user's or the service's, left for the
@@ -255,11 +294,13 @@ int main(int argc, char** argv) {
   if (!parsed) return Usage(parsed.error().Text());
   const bool addressGiven = parsed->web.has_value();
   if (!parsed->help && !parsed->version &&
-      (parsed->webConfig || (parsed->webUrl && !parsed->web))) {
+      (parsed->webConfig || parsed->readRecords || (parsed->webUrl && !parsed->web))) {
     auto files = ReadConfigFiles();
     if (!files) return console::host::StatusCode(console::host::ExitStatus::Failed);
-    auto configured = console::ConfiguredOptions(
-        *files, parsed->webUrl ? console::ConfigUse::Address : console::ConfigUse::Server);
+    auto configured =
+        console::ConfiguredOptions(*files, parsed->readRecords ? console::ConfigUse::Records
+                                           : parsed->webUrl    ? console::ConfigUse::Address
+                                                               : console::ConfigUse::Server);
     if (!configured) {
       std::fprintf(stderr, "console: %s\n", configured.error().Text().c_str());
       return console::host::StatusCode(console::host::ExitStatus::BadUsage);
@@ -276,6 +317,7 @@ int main(int argc, char** argv) {
     std::puts("console " LESSONS_VERSION);
     return console::host::StatusCode(console::host::ExitStatus::Done);
   }
+  if (options.readRecords) return ShowRecords(options);
   if (options.webUrl) return ShowWebUrl(options, addressGiven);
   if (options.web) return RunWeb(options);
   if (options.backend == console::BackendKind::Headless) {

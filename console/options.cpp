@@ -186,6 +186,52 @@ std::optional<std::string> SetMaxRuns(Options& options, const std::string& value
   return std::nullopt;
 }
 
+std::optional<std::string> SetRecordsDb(Options& options, const std::string& value) {
+  if (!value.starts_with("postgresql://")) return "a postgresql:// URL";
+  options.records.place.records = value;
+  return std::nullopt;
+}
+
+std::optional<std::string> SetRecordsPasswordFile(Options& options, const std::string& value) {
+  if (value.empty()) return "a file";
+  options.records.place.passwordFile = value;
+  return std::nullopt;
+}
+
+std::optional<std::string> SetRecordsDays(Options& options, const std::string& value) {
+  int count = 0;
+  if (!ParseNumber(value, count) || count < 1) return "a whole number of days, 1 or more";
+  options.recordsDays = count;
+  return std::nullopt;
+}
+
+std::optional<std::string> SetSince(Options& options, const std::string& value) {
+  auto day = records::ParseDay(value);
+  if (!day) return "a day as YYYY-MM-DD";
+  options.records.filter.since = *day;
+  return std::nullopt;
+}
+
+std::optional<std::string> SetLesson(Options& options, const std::string& value) {
+  if (value.size() != 1 || !std::isalpha(static_cast<unsigned char>(value[0])))
+    return "a lesson's letter";
+  options.records.filter.letter =
+      static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+  return std::nullopt;
+}
+
+std::optional<std::string> SetName(Options& options, const std::string& value) {
+  if (value.empty()) return "a part of a name";
+  options.records.filter.name = value;
+  return std::nullopt;
+}
+
+std::optional<std::string> SetForget(Options& options, const std::string& value) {
+  if (value.empty()) return "a student's name";
+  options.records.forget = value;
+  return std::nullopt;
+}
+
 std::optional<std::string> DateShown(const Options& defaults) {
   std::array<char, 16> text{};
   const host::Date& date = defaults.start.date;
@@ -244,10 +290,32 @@ std::vector<OptionSpec> MakeTable() {
        RunLimit(&web::RunLimits::folderMiB, "MiB"), RunLimitShown(&web::RunLimits::folderMiB)},
       {"--run-network", "WHAT", G::Web, "none, or internet for lessons that need it", SetRunNetwork,
        Fixed("none")},
+      {"--records-db",
+       "URL",
+       G::Web,
+       "keep the class records in this PostgreSQL database",
+       SetRecordsDb,
+       Fixed("a SQLite file in the state folder"),
+       {},
+       "records"},
+      {"--records-password-file", "FILE", G::Web, "read the database's password from FILE",
+       SetRecordsPasswordFile,
+       Fixed(std::string("$") + kCredentialsVariable + "/records-password")},
+      {"--records-days", "N", G::Web, "remove class records older than N days", SetRecordsDays,
+       Fixed("keep them")},
       {"--web-config", "", G::WebMode, "serve as lessons.conf says", Flag(&Options::webConfig),
        Fixed(std::string("address ") + kConfiguredAddress)},
       {"--web-url", "", G::WebMode, "print the URL and QR code of the server that runs on --web",
        Flag(&Options::webUrl)},
+      {"--records", "", G::Records, "print the class records: a table, or CSV to a file",
+       Flag(&Options::readRecords)},
+      {"--since", "YYYY-MM-DD", G::Records, "the records taken on that day or later", SetSince},
+      {"--lesson", "LETTER", G::Records, "the records of that lesson", SetLesson},
+      {"--name", "TEXT", G::Records, "the records whose name holds TEXT", SetName},
+      {"--forget", "NAME", G::Records, "remove that student's records instead", SetForget},
+      {"--state-folder", "FOLDER", G::Records, "the folder of the records' SQLite file",
+       Text(&Options::stateFolder, "a folder"),
+       Fixed(std::string("the server's; as root, ") + kServiceStateFolder)},
       {"--help", "", G::General, "show this help", Flag(&Options::help), {}, "-h"},
       {"--version", "", G::General, "show the version", Flag(&Options::version)},
   };
@@ -284,6 +352,20 @@ const OptionSpec* FindOption(std::string_view name) {
   return nullptr;
 }
 
+const OptionSpec* FindSetting(std::string_view key) {
+  for (const OptionSpec& option : OptionTable())
+    if (option.key == key) return &option;
+  const OptionSpec* option = FindOption("--" + std::string(key));
+  if (option == nullptr || !option->key.empty() ||
+      (option->group != OptionGroup::Web && option->group != OptionGroup::WebMode))
+    return nullptr;
+  return option;
+}
+
+bool IsRecordsPlace(const OptionSpec& option) {
+  return option.name == "--records-db" || option.name == "--records-password-file";
+}
+
 std::string Usage() {
   std::string text =
       "usage: console [--window | --terminal [--form FORM] | --headless\n"
@@ -293,9 +375,12 @@ std::string Usage() {
       "               [--shared FOLDER] [--max-runs N] [--idle-minutes N]\n"
       "               [--resume-minutes N] [--run-processes N] [--run-memory MIB]\n"
       "               [--run-file-size MIB] [--run-folder-size MIB]\n"
-      "               [--run-network WHAT] PROGRAM [ARGUMENTS...]\n"
+      "               [--run-network WHAT] [--records-db URL [--records-password-file FILE]]\n"
+      "               [--records-days N] PROGRAM [ARGUMENTS...]\n"
       "       console --web-config [web options...] PROGRAM [ARGUMENTS...]\n"
       "       console --web-url [--web [ADDRESS:]PORT] [--token-file FILE]\n"
+      "       console --records [--since YYYY-MM-DD] [--lesson LETTER] [--name TEXT]\n"
+      "               [--forget NAME] [--state-folder FOLDER]\n"
       "Runs PROGRAM on the lessons' 320 x 200 four-colour screen.\n"
       "\n";
   const Options defaults;
@@ -356,6 +441,18 @@ console_link::Result<Options, console_link::Refusal> ParseOptions(
     return Refused(NamesOf(OptionGroup::Terminal) + " goes with the terminal");
   if ((options.web || options.webConfig) && (backend != nullptr || options.timeout))
     return Refused("--web goes with no other display, nor --timeout");
+  if (gave(OptionGroup::Records) && !options.readRecords)
+    return Refused(NamesOf(OptionGroup::Records) + " go with --records");
+  if (options.readRecords) {
+    const bool others = std::any_of(given.begin(), given.end(), [](const OptionSpec* option) {
+      return option->group != OptionGroup::Records && !IsRecordsPlace(*option);
+    });
+    if (others || !options.program.empty())
+      return Refused(
+          "--records goes with its own options, --records-db and "
+          "--records-password-file only");
+    return options;
+  }
   if (gave(OptionGroup::Web) && !options.web && !options.webConfig && !options.webUrl)
     return Refused(NamesOf(OptionGroup::Web) + " go with --web");
   if (options.server.token && options.server.tokenFile)

@@ -10,6 +10,7 @@
 
 #include "console/backend_kind.h"
 #include "console/host/clock.h"
+#include "console/records/command.h"
 #include "console/terminal/probe.h"
 #include "console/web/address.h"
 #include "console/web/server_options.h"
@@ -29,6 +30,12 @@ struct Options {
   std::optional<std::string> shared;  // the lesson folder served; else the current folder
   // The token, the file it is read from and the limits the server starts with.
   web::ServerOptions server;
+  // The class records: where the server keeps them (the state folder, or the
+  // database of --records-db), how many days, and what --records reads.
+  records::RecordsCommand records;
+  std::optional<int> recordsDays;
+  bool readRecords = false;                // print the class records, or forget a name
+  std::optional<std::string> stateFolder;  // --state-folder: the records' folder
   bool help = false;
   bool version = false;
   std::vector<std::string> program;  // the program file and its arguments
@@ -42,6 +49,7 @@ enum class OptionGroup {
   Headless,  // the headless run's only
   WebMode,   // serves to web browsers, or prints the server's URL
   Web,       // the web server's only
+  Records,   // goes with --records, which reads the class records
 };
 
 // One option: its name, its value and how it is read, what it goes with, and
@@ -58,6 +66,8 @@ struct OptionSpec {
   // The default as --help says it, from the options' defaults; none for no default shown.
   std::function<std::optional<std::string>(const Options& defaults)> shown = {};
   std::string_view alias = {};  // "-h"
+  // Its key in lessons.conf, where that is not the name without its dashes.
+  std::string_view key = {};
 };
 
 // Every option of the console, in the order --help lists them.
@@ -65,6 +75,15 @@ std::span<const OptionSpec> OptionTable();
 
 // The option of that name ("--max-runs"), or none.
 const OptionSpec* FindOption(std::string_view name);
+
+// The option that the lessons.conf key `key` sets ("max-runs"), or none.
+const OptionSpec* FindSetting(std::string_view key);
+
+// Whether the option says where the class records are, for --records as for the server.
+bool IsRecordsPlace(const OptionSpec& option);
+
+// The class records' folder of the service, which `console --records` run by root reads.
+inline constexpr const char* kServiceStateFolder = "/var/lib/lessons-web";
 
 // Where neither lessons.conf nor the command line gives one, --web-config
 // serves on every address, so the class's devices reach a service started

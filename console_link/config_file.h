@@ -11,7 +11,8 @@
 
 // The lessons' configuration file, `lessons/lessons.conf` in the XDG
 // configuration folders: read by the lessons command for the shared lesson
-// folder, and by the web server for its address, lesson folder and limits.
+// folder, and by the web server for its address, lesson folder, limits and
+// class records.
 namespace console_link {
 
 inline constexpr const char* kConfigFile = "lessons/lessons.conf";
@@ -34,7 +35,8 @@ struct ConfigError {
 // The keys a file may set: "shared", and the web server's "web",
 // "max-runs", "idle-minutes" and "resume-minutes", with the limits and the
 // network of its runs, "run-processes", "run-memory", "run-file-size",
-// "run-folder-size" and "run-network".
+// "run-folder-size" and "run-network", and those of its class records,
+// "records", "records-days" and "records-password-file".
 bool IsConfigKey(std::string_view key);
 
 // The settings of a file of such lines, blank lines and comments starting

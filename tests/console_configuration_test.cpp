@@ -25,7 +25,9 @@ TEST(ConsoleConfiguration, TheFileSetsWhatTheCommandLineDoesNot) {
        "shared = /srv/lessons\n"
        "max-runs = 40\n"
        "idle-minutes = 20\n"
-       "resume-minutes = 2.5\n"},
+       "resume-minutes = 2.5\n"
+       "records = postgresql://db.school.example/lessons\n"
+       "records-days = 365\n"},
   };
   const Options options = Configured(files, {"--web-config", "/usr/libexec/lessons/launcher"});
   ASSERT_TRUE(options.web);
@@ -48,6 +50,13 @@ TEST(ConsoleConfiguration, TheFileSetsWhatTheCommandLineDoesNot) {
   const Options url = Configured(files, {"--web-url"}, ConfigUse::Address);
   EXPECT_EQ(url.web->port, 8081);
   EXPECT_FALSE(url.shared) << "--web-url takes the address alone";
+  EXPECT_EQ(options.records.place.records, "postgresql://db.school.example/lessons");
+  EXPECT_EQ(options.recordsDays, 365);
+
+  const Options records = Configured(files, {"--records"}, ConfigUse::Records);
+  EXPECT_EQ(records.records.place.records, "postgresql://db.school.example/lessons");
+  EXPECT_EQ(records.server.maxRuns, Options{}.server.maxRuns)
+      << "--records takes the records alone";
 }
 
 TEST(ConsoleConfiguration, TheUsersFileFirstAndInAFileItsLastLine) {
@@ -78,6 +87,8 @@ TEST(ConsoleConfiguration, ABadLineIsOneLineNamingTheFileAndLine) {
       {"run-network = all\n", "line 1: run-network needs none or internet"},
       {"shared = lessons\n", "line 1: the shared folder must be an absolute path"},
       {"port = 8080\n", "line 1: unknown setting 'port'"},
+      {"since = 2026-09-01\n", "line 1: unknown setting 'since'"},
+      {"records = /srv/records\n", "line 1: records needs a postgresql:// URL"},
       {"web 8080\n", "line 1: expected 'KEY = VALUE'"},
       {"web =\n", "line 1: web has no value"},
   };

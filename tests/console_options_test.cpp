@@ -62,6 +62,29 @@ TEST(ConsoleOptions, WebServer) {
   EXPECT_FALSE(configured.web) << "the address is left to the configuration file";
 }
 
+TEST(ConsoleOptions, ClassRecords) {
+  auto server = *ParseOptions({"--web", "8080", "--records-db", "postgresql://db/lessons",
+                               "--records-password-file", "/etc/lessons/records-password",
+                               "--records-days", "365", "prog"});
+  EXPECT_EQ(server.records.place.records, "postgresql://db/lessons");
+  EXPECT_EQ(server.records.place.passwordFile, "/etc/lessons/records-password");
+  EXPECT_EQ(server.recordsDays, 365);
+  auto reading = *ParseOptions({"--records", "--since", "2026-09-01", "--lesson", "b", "--name",
+                                "lind", "--state-folder", "/var/lib/lessons-web"});
+  EXPECT_TRUE(reading.readRecords);
+  EXPECT_EQ(reading.records.filter.since, records::ParseDay("2026-09-01"));
+  EXPECT_EQ(reading.records.filter.letter, 'B');
+  EXPECT_EQ(reading.records.filter.name, "lind");
+  EXPECT_EQ(reading.stateFolder, "/var/lib/lessons-web");
+  EXPECT_EQ((*ParseOptions({"--records", "--forget", "ANNA LIND"})).records.forget, "ANNA LIND");
+  // lessons.conf's key for the database is "records"; the reading command is no key.
+  ASSERT_NE(FindSetting("records"), nullptr);
+  EXPECT_EQ(FindSetting("records")->name, "--records-db");
+  EXPECT_EQ(FindSetting("records-db"), nullptr);
+  EXPECT_EQ(FindSetting("since"), nullptr);
+  EXPECT_EQ(FindSetting("records-days")->name, "--records-days");
+}
+
 TEST(ConsoleOptions, IdleAndResumeMinutesTakeDecimals) {
   using namespace std::chrono_literals;
   const std::pair<const char*, std::chrono::milliseconds> cases[] = {
@@ -135,6 +158,15 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--web-url", "--web", "0"},
       {"--web-url", "--web", "8080", "prog"},
       {"--web-url", "--web", "8080", "--token", "0123456789abcdef"},
+      {"--web", "8080", "--records-db", "/srv/records.sqlite", "prog"},
+      {"--web", "8080", "--records-days", "0", "prog"},
+      {"--records-days", "30", "prog"},
+      {"--since", "2026-09-01"},
+      {"--records", "--since", "2026-02-30"},
+      {"--records", "--lesson", "BC"},
+      {"--records", "--web", "8080"},
+      {"--records", "--records-days", "30"},
+      {"--records", "prog"},
   };
   for (const auto& arguments : bad) {
     SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));

@@ -1,7 +1,10 @@
 // The class records: the lesson record's parse, the SQLite store, its
 // readings and the CSV.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -185,6 +188,39 @@ TEST_F(SqliteRecords, ACallerReadsWhileTheServerWrites) {
   EXPECT_EQ(console::records::RunRecordsCommand(command, out, errors), 0);
   EXPECT_EQ(out.str(), "Removed 2 rows of \"Anna Lind\".\n");
   EXPECT_EQ(errors.str(), "");
+}
+
+// Whether another process finds a lock of this one on `file`: the server's
+// connections hold one for as long as they are open.
+bool LockedByThisProcess(const std::filesystem::path& file) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    std::_Exit(fd >= 0 && ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+// The server holds two connections, the writer's and the teacher's page's.
+// Opening the second must not cost the first its lock on the file: without
+// it, a reader in another process that closes takes itself for the last,
+// removes the write-ahead log, and every commit after lands where no other
+// process sees it, nor survives a kill.
+TEST_F(SqliteRecords, ASecondConnectionLeavesTheFirstItsLock) {
+  auto writer = Open();
+  ASSERT_TRUE(writer->Add(Row("1", "\"ANNA LIND\",\"12-20-2026\",\"Fluids\",1", 1, "a", kMorning)));
+  const auto file = folder.path() / "state" / console::records::kSqliteFile;
+  ASSERT_TRUE(LockedByThisProcess(file));
+  auto reader = Open();
+  ASSERT_TRUE(reader);
+  EXPECT_TRUE(LockedByThisProcess(file));
+  reader.reset();
+  EXPECT_TRUE(LockedByThisProcess(file)) << "the writer's lock went with the reader";
 }
 
 TEST_F(SqliteRecords, RefusesWhatItCannotOpenInOneLine) {

@@ -224,7 +224,9 @@ class SqliteStore final : public Store {
 };
 
 // Makes the file readable by this user only before SQLite opens it, so that no
-// moment passes in which another user could open it.
+// moment passes in which another user could open it. A file already there is
+// left unopened: closing a descriptor of it would drop the locks this
+// process's open connections hold on it.
 Result<void, Refusal> CreatePrivately(const std::filesystem::path& folder,
                                       const std::filesystem::path& file) {
   std::error_code error;
@@ -233,8 +235,11 @@ Result<void, Refusal> CreatePrivately(const std::filesystem::path& folder,
     if (error) return Refusal{folder.string() + ": cannot make the folder: " + error.message()};
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
   }
-  const int fd = console_link::RetryOnInterrupt(
-      [&] { return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR); });
+  const int fd = console_link::RetryOnInterrupt([&] {
+    return ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  S_IRUSR | S_IWUSR);
+  });
+  if (fd < 0 && errno == EEXIST) return {};
   if (fd < 0) return Refusal{file.string() + ": " + std::strerror(errno)};
   ::close(fd);
   return {};

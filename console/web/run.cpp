@@ -55,6 +55,9 @@ void Run::Start(ServerState& state, asio::any_io_executor executor,
   state.runs[host->pid] = run;
   std::fprintf(stderr, "console: run %d started in %s\n", static_cast<int>(host->pid),
                folder->c_str());
+  run->records_.Start(state.classRecords, *folder, host->pid, [weak = std::weak_ptr<Run>(run)] {
+    if (auto self = weak.lock()) self->SeeRecord();
+  });
   run->channel_.assign(host->channel);
   run->ReadChannel();
   run->ArmIdle();
@@ -68,12 +71,20 @@ void Run::Start(ServerState& state, asio::any_io_executor executor,
                          Where::Starting,
                          false,
                          {},
-                         {},  // no name until the server takes in the runs' records
+                         [weak]() -> std::optional<std::string> {
+                           auto held = weak.lock();
+                           if (!held || !held->records_.Latest()) return std::nullopt;
+                           return held->records_.Latest()->nameText;
+                         },
                          [weak](bool watched) {
                            auto held = weak.lock();
                            if (held && held->page_) held->page_->Watched(watched);
                          }});
   if (state.teacher.Open()) page->Watched(true);
+}
+
+void Run::SeeRecord() {
+  if (records_.Look()) state_.teacher.Changed(static_cast<int>(pid_));
 }
 
 bool Run::Resume(std::string_view secret, const std::shared_ptr<RunPage>& page) {
@@ -143,9 +154,9 @@ void Run::RunEnded(int waitStatus) {
   DrainChannel();
   boost::system::error_code ignored;
   channel_.close(ignored);
-  RemoveRunFolder(folder_);
   int status = console::host::StatusOf(waitStatus);
   EndReason reason = reason_.value_or(EndReason::ProgramEnded);
+  records_.End(status, reason);
   std::fprintf(stderr, "console: run %d ended: %s\n", static_cast<int>(pid_),
                EndLogLine(reason, status).c_str());
   // A page that has closed its tab is not coming back to hear how its run ended.

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "console/records/class_record.h"
 #include "console/web/channel.h"
 #include "console/web/run_page.h"
+#include "console/web/run_records.h"
 #include "console/web/run_state.h"
 #include "console/web/server_state.h"
 
@@ -48,6 +50,9 @@ class Run : public RunOwner, public std::enable_shared_from_this<Run> {
   bool Ending() const override { return stopping_ || ended_; }
 
  private:
+  // Takes the record the run's launcher has just written; the teacher's pages
+  // are told, for the student's name.
+  void SeeRecord();
   void ReadChannel();
   bool DrainChannel();
   void Take(ChannelPacket packet);
@@ -62,6 +67,7 @@ class Run : public RunOwner, public std::enable_shared_from_this<Run> {
   boost::asio::steady_timer kill_;
   boost::asio::steady_timer resume_;  // while no page is connected
   RunState run_;
+  RunRecords records_;
   std::shared_ptr<RunPage> page_;  // the page that shows the run, while one does
   std::string address_;            // where its page last came from
   WaitingList::Id waiting_ = 0;    // on the server's list while no page is connected

@@ -16,16 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsRecordFile(const fs::path& name) {
-  std::string text = name.string();
+}  // namespace
+
+bool IsRecordFileName(std::string_view name) {
   std::string_view record = console_link::kLessonRecordFile;
-  return text.size() == record.size() &&
-         std::equal(text.begin(), text.end(), record.begin(), [](char a, char b) {
+  return name.size() == record.size() &&
+         std::equal(name.begin(), name.end(), record.begin(), [](char a, char b) {
            return std::toupper(static_cast<unsigned char>(a)) == b;
          });
 }
-
-}  // namespace
 
 console_link::Result<fs::path, console_link::Refusal> MakeRunFolder(const fs::path& lessons,
                                                                     const fs::path& parent) {
@@ -37,7 +36,7 @@ console_link::Result<fs::path, console_link::Refusal> MakeRunFolder(const fs::pa
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(lessons, error)) {
     fs::path name = entry.path().filename();
-    if (IsRecordFile(name)) continue;
+    if (IsRecordFileName(name.string())) continue;
     fs::create_symlink(fs::absolute(entry.path()), folder / name, error);
     if (error) break;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "console_link/system_error.h"
 
@@ -8,6 +9,9 @@
 // to each of its entries but the lesson record, which each run writes for
 // itself, so that two students never share one.
 namespace console::web {
+
+// Whether `name` is the lesson record's, in any case.
+bool IsRecordFileName(std::string_view name);
 
 // Made under `parent`, readable by this user only.
 console_link::Result<std::filesystem::path, console_link::Refusal> MakeRunFolder(

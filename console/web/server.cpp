@@ -63,8 +63,9 @@ std::size_t RaiseDescriptorLimit() {
 
 class Server {
  public:
-  explicit Server(ServerOptions options)
-      : state_(std::move(options)),
+  Server(ServerOptions options, RecordsSetUp records)
+      : records_(std::move(records)),
+        state_(std::move(options)),
         listener_(io_, state_),
         children_(io_, SIGCHLD),
         stops_(io_, SIGINT, SIGTERM, SIGHUP),
@@ -93,6 +94,20 @@ class Server {
     if (auto listening = listener_.Listen(options.address); !listening) {
       std::fprintf(stderr, "console: %s\n", listening.error().Text().c_str());
       return console::host::StatusCode(host::ExitStatus::Failed);
+    }
+    if (records_.reader) {
+      std::shared_ptr<records::Store> reader = std::move(records_.reader);
+      state_.records = [reader](const records::Filter& filter) { return reader->Find(filter); };
+    }
+    if (records_.store) {
+      auto records = ClassRecords::Start(io_.get_executor(), std::move(records_),
+                                         ServerName(listener_.Port()), options.runsParent);
+      if (!records) {
+        std::fprintf(stderr, "console: %s\n", records.error().Text().c_str());
+        return console::host::StatusCode(host::ExitStatus::Failed);
+      }
+      classRecords_ = std::move(*records);
+      state_.classRecords = classRecords_.get();
     }
     AwaitChildren();
     stops_.async_wait([this](boost::system::error_code error, int signal) {
@@ -169,6 +184,7 @@ class Server {
     });
   }
 
+  RecordsSetUp records_;
   asio::io_context io_;
   ServerState state_;
   Listener listener_;
@@ -176,14 +192,16 @@ class Server {
   asio::signal_set stops_;
   asio::steady_timer grace_;
   int stoppedBy_ = 0;
+  // Goes before the loop its watch is on; its writer commits what is still held.
+  std::unique_ptr<ClassRecords> classRecords_;
 };
 
 }  // namespace
 
-int RunServer(ServerOptions options) {
+int RunServer(ServerOptions options, RecordsSetUp records) {
   // A log or a peer that has gone away is an error to handle, not a reason to stop.
   ::signal(SIGPIPE, SIG_IGN);
-  return Server(std::move(options)).Run();
+  return Server(std::move(options), std::move(records)).Run();
 }
 
 }  // namespace console::web

@@ -78,43 +78,47 @@ bool BeingMade(const fs::path& folder) {
   return !error && fs::file_time_type::clock::now() - changed < kMakingTime;
 }
 
+using LeftBehind = std::function<void(const fs::path&)>;
+
+void RemoveRunFolders(const fs::path& folder, const LeftBehind& leftBehind) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    if (!entry.path().filename().string().starts_with(kRunPrefix)) continue;
+    if (leftBehind && IsOwnFolder(entry.path())) leftBehind(entry.path());
+    std::error_code ignored;
+    fs::remove_all(entry.path(), ignored);
+  }
+}
+
 // The server folders of this user's servers that have died, with all in them.
-void RemoveDeadServersFolders(const fs::path& temp) {
+void RemoveDeadServersFolders(const fs::path& temp, const LeftBehind& leftBehind) {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(temp, error)) {
     const fs::path& folder = entry.path();
     if (!folder.filename().string().starts_with(kFolderPrefix) || !IsOwnFolder(folder)) continue;
     int lock = TakeLock(folder, 0);
     if (lock < 0 && (errno != ENOENT || BeingMade(folder))) continue;
+    RemoveRunFolders(folder, leftBehind);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     if (lock >= 0) ::close(lock);
   }
 }
 
-void RemoveRunFolders(const fs::path& folder) {
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    if (!entry.path().filename().string().starts_with(kRunPrefix)) continue;
-    std::error_code ignored;
-    fs::remove_all(entry.path(), ignored);
-  }
-}
-
 }  // namespace
 
 console_link::Result<ServerFolder, console_link::Refusal> ServerFolder::Hold(
-    const std::optional<fs::path>& runtime, const fs::path& temp) {
+    const std::optional<fs::path>& runtime, const fs::path& temp, const LeftBehind& leftBehind) {
   if (runtime) {
     int lock = TakeLock(*runtime, O_CREAT);
     if (lock < 0)
       return errno == EWOULDBLOCK
                  ? console_link::Refusal{"another server uses " + runtime->string()}
                  : Reason("cannot lock " + (*runtime / kLockFile).string());
-    RemoveRunFolders(*runtime);
+    RemoveRunFolders(*runtime, leftBehind);
     return ServerFolder(*runtime, lock, false);
   }
-  RemoveDeadServersFolders(temp);
+  RemoveDeadServersFolders(temp, leftBehind);
   std::string pattern = (temp / (std::string(kFolderPrefix) + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr)
     return Reason("cannot make the server's folder in " + temp.string());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +11,8 @@
 
 // The folder of a server's own that holds its run folders, held by a lock on
 // a file in it for as long as the server runs. A folder whose lock nobody
-// holds is a dead server's, with the records of its runs: it is removed.
+// holds is a dead server's, with the records of its runs: they are taken,
+// and it is removed.
 namespace console::web {
 
 // The service's runtime folder, as its unit names it (RuntimeDirectory=).
@@ -20,9 +22,11 @@ class ServerFolder {
  public:
   // The service's runtime folder where `runtime` names one, else a new
   // folder under `temp`; first removes what servers no longer running left
-  // there. Refused, for one, where another live server holds the runtime folder.
+  // there, each run folder shown to `leftBehind` first. Refused, for one,
+  // where another live server holds the runtime folder.
   static console_link::Result<ServerFolder, console_link::Refusal> Hold(
-      const std::optional<std::filesystem::path>& runtime, const std::filesystem::path& temp);
+      const std::optional<std::filesystem::path>& runtime, const std::filesystem::path& temp,
+      const std::function<void(const std::filesystem::path& runFolder)>& leftBehind = {});
 
   ServerFolder(ServerFolder&& other) noexcept;
   ServerFolder& operator=(ServerFolder&&) = delete;

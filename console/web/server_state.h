@@ -19,6 +19,7 @@
 namespace console::web {
 
 class RunPage;
+class ClassRecords;
 
 // A run, as the server sees it.
 class RunOwner {
@@ -45,8 +46,9 @@ struct ServerState {
   WaitingList waitingRuns{WaitingRunLimitsFor(1)};
   EndedRuns ended{std::chrono::milliseconds{0}};
   bool stopping = false;
-  TeacherHub teacher;    // the teacher's pages and what they show
-  RecordsQuery records;  // the class records, where the server keeps them
+  TeacherHub teacher;                    // the teacher's pages and what they show
+  RecordsQuery records;                  // the class records, where the server keeps them
+  ClassRecords* classRecords = nullptr;  // where the runs' records go; none kept where null
 
   // The runs not told to end are at most maxRuns; those ending, which take a
   // moment to, at most as many again.

@@ -27,6 +27,9 @@ run_headless() {
 printf 'leak:libdbus-1.so\n' >leaks.suppressed
 export LSAN_OPTIONS="suppressions=$PWD/leaks.suppressed:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
+# Servers keep their class records in the test's folder, not in the home folder.
+export XDG_STATE_HOME=$PWD/state
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -131,6 +134,7 @@ server_folder() {
   mkdir -p "$@"
   [ "${#as_server_user[@]}" -eq 0 ] || chown 65534:65534 "$@"
 }
+server_folder "$XDG_STATE_HOME"
 
 # start_web_server [console options...]: serves $web_program (./launcher unless
 # set), under $web_wrapper where set, to browsers on a free loopback port,

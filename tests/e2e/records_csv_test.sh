@@ -1,6 +1,6 @@
 # The class records' CSV, read back by Python's csv module: names with quotes,
 # commas, formulas and code page 437 letters come back as typed, and no cell
-# starts a formula.
+# starts a formula; LibreOffice Calc, where it is installed, reads the same cells.
 source "$E2E_LIB"
 
 # Code page 437 bytes: 0x8E Ä, 0x99 Ö, 0x9A Ü, 0xA5 Ñ, 0xE1 ß; the last name has 25 characters.
@@ -29,6 +29,37 @@ for row in rows:
     assert row[6] == "B" and row[7] == "TELSIR.KVX" and row[8] == "45258.60641311453", row
     assert all(not cell[:1] in ("=", "+", "-", "@") for cell in row), row
 EOF_PYTHON
+
+# LibreOffice Calc, where Debian's libreoffice-calc-nogui is installed, reads
+# the same cells: the names as text, as typed, the moments and days as dates,
+# the run and start time as numbers.
+if command -v soffice >/dev/null; then
+  HOME=$PWD timeout 120 soffice --headless --infilter=CSV:44,34,76,1 --convert-to fods \
+    records.csv >soffice.out 2>&1 || fail "LibreOffice did not convert the CSV: $(cat soffice.out)"
+  python3 - records.csv records.fods <<'EOF_PYTHON' || fail "LibreOffice reads other cells"
+import csv, sys
+import xml.etree.ElementTree as ET
+TABLE = "{urn:oasis:names:tc:opendocument:xmlns:table:1.0}"
+OFFICE = "{urn:oasis:names:tc:opendocument:xmlns:office:1.0}"
+TEXT = "{urn:oasis:names:tc:opendocument:xmlns:text:1.0}"
+rows = list(csv.reader(open(sys.argv[1], encoding="utf-8-sig", newline="")))
+read = []
+for row in ET.parse(sys.argv[2]).iter(TABLE + "table-row"):
+    cells = []
+    for cell in row.findall(TABLE + "table-cell")[:len(rows[0])]:
+        text = "".join(part.text or "" for part in cell.findall(TEXT + "p"))
+        cells.append((cell.get(OFFICE + "value-type"), cell.get(OFFICE + "value"), text))
+    read.append(cells + [(None, None, "")] * (len(rows[0]) - len(cells)))
+assert len(read) >= len(rows), read
+for want, got in zip(rows[1:], read[1:]):
+    assert [cell[2] for cell in got][3:8] == want[3:8], (want, got)
+    assert [cell[0] for cell in got][:9] == ["date", "string", "float", "string", "date", "string",
+                                            "string", "string", "float"], got
+    assert abs(float(got[8][1]) - float(want[8])) < 1e-9 and got[2][1] == want[2], (want, got)
+EOF_PYTHON
+else
+  echo "skipped: LibreOffice Calc (Debian's libreoffice-calc-nogui) is not installed"
+fi
 
 grep -q 'MÖLLER ÜLI' records.table || fail "the table does not show the name in Unicode"
 [ "$(wc -l <records.table)" -eq 9 ] || fail "the table has not one line a record: $(cat records.table)"

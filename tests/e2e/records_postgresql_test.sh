@@ -1,6 +1,8 @@
 # The class records in PostgreSQL: a real server in this folder, on a Unix
 # socket, run as an unprivileged user; two servers' writers give one list, and
-# rows that meet the database away are written when it is back.
+# rows that meet the database away are written when it is back; two web
+# servers write the records of lessons through the launcher to it, and a
+# lesson goes on while it is away.
 source "$E2E_LIB"
 
 initdb=$(ls /usr/lib/postgresql/*/bin/initdb 2>/dev/null | sort -V | tail -n 1 || true)
@@ -75,3 +77,14 @@ for name in 'DORA FELL' 'EMIL GRAY' 'FRIDA HOLM'; do
   grep -q "$name" after.csv || fail "$name is missing: $(cat after.csv)"
 done
 grep -q 'the database is back' writer.log || fail "the writer did not say the database was back: $(cat writer.log)"
+
+# Two web servers write the records of lessons taken through the launcher to
+# the database: their rows in one list. A lesson goes on while the database is
+# away, and its row is written once it is back.
+mkdir lessons
+(cd lessons && make_lesson_folder "${ALL_MODULES[@]}")
+STOP_DATABASE="$(declare -f as_nobody stop_database); bin=$bin; stop_database" \
+  START_DATABASE="$(declare -f as_nobody fail start_database); bin=$bin; start_database" \
+  /usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_records.py" "$server_console" "$PWD/lessons" "$PWD" two,away \
+  --records-db "$url" --records-password-file "$PWD/password" ||
+  fail "the web servers' records in PostgreSQL: $(tail -n 5 ./*/server.err)"

@@ -43,6 +43,15 @@ async def await_taken(connection, number):
     await asyncio.wait_for(taken(), TIMEOUT)
 
 
+def take_screen_text(message, rows):
+    """Puts the rows a screen text message changed into `rows`, by row number."""
+    at = 4
+    for _ in range(message[3]):
+        row, length = message[at], message[at + 1]
+        rows[row] = message[at + 2:at + 2 + length].decode()
+        at += 2 + length
+
+
 def keys_in(folder):
     try:
         with open(os.path.join(folder, "keys.txt"), "rb") as file:

@@ -2,7 +2,8 @@
 # passes, `systemd-analyze security` rates its exposure 1.4 or lower, and the
 # unit's command line serves on the address, from the lesson folder and with
 # the limits of the system's lessons.conf; given the token as a credential,
-# it serves the page to a browser that shows it, and to none that does not;
+# it serves the page to a browser that shows it, and to none that does not,
+# and keeps the class records in its state folder;
 # the log, which goes to the journal, does not show the token; it leaves
 # its URL in its runtime folder while it serves; and it tells
 # the service manager that it is ready once it serves, and that it stops at
@@ -27,6 +28,7 @@ command[0]=$root${command[0]}
 command[2]=$root${command[2]}
 mkdir -p credentials shared xdg/lessons home
 server_folder runtime
+server_folder state-directory && chmod 700 state-directory
 cp "$DEMO_MODULE" shared/TELSIR.KVX
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat >xdg/lessons/lessons.conf <<EOF_CONF
@@ -69,6 +71,7 @@ read -r -t 10 -u "${manager[0]}" bound && [ "$bound" = listening ] ||
   fail "the service manager's socket is not there: $(cat notify.err)"
 (cd "$root$folder" && exec "${as_server_user[@]}" env -u XDG_CONFIG_HOME HOME="$OLDPWD/home" XDG_CONFIG_DIRS="$OLDPWD/xdg" \
   CREDENTIALS_DIRECTORY="$OLDPWD/credentials" RUNTIME_DIRECTORY="$OLDPWD/runtime" \
+  STATE_DIRECTORY="$OLDPWD/state-directory" \
   NOTIFY_SOCKET="$OLDPWD/notify" "${command[@]}") >server.out 2>server.err &
 server_pid=$!
 trap 'kill "$server_pid" "$manager_pid" 2>/dev/null || true' EXIT
@@ -114,6 +117,10 @@ async def main():
             sys.exit("FAIL: the run's TELSIR.KVX leads to " + link)
 asyncio.run(main())
 EOF_PYTHON
+# The class records in the state folder systemd gives, readable by the server's user only.
+grep -qx 'StateDirectory=lessons-web' "$unit" || fail "the unit gives the server no state folder"
+[ "$(stat -c %a state-directory/class-records.sqlite)" = 600 ] ||
+  fail "the class records are not in the state folder, readable by the server's user only: $(ls -l state-directory)"
 # Ready once it served the page; stopping at systemd's SIGTERM, and no more.
 grep -qx 'READY=1' notify.log && grep -qx 'serves 200' notify.log ||
   fail "the server did not say it was ready, serving: $(cat notify.log)"

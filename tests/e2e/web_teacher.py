@@ -14,6 +14,7 @@ import urllib.request
 import websockets
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from chromium import chromium
 from cut_proxy import CutProxy
@@ -73,6 +74,28 @@ def tiles(teacher):
         "return [...document.querySelectorAll('.tile')].map(t => [t.dataset.run, "
         "t.querySelector('.name').textContent, t.querySelector('.where').textContent, "
         "t.classList.contains('ended')]);")
+
+
+def records_table(teacher):
+    """The rows of the teacher's class records table, by column title."""
+    return teacher.execute_script(
+        "const titles = [...document.querySelectorAll('#records-table th')].map(c => c.textContent);"
+        "return [...document.querySelectorAll('#records-table tbody tr')].map(row => "
+        "Object.fromEntries([...row.cells].map((cell, i) => [titles[i], cell.textContent])));")
+
+
+def type_until(driver, keys, marker):
+    """Types `keys` again until the screen shows `marker`: a screen drops the keys typed
+    before it waits for one."""
+    end = time.monotonic() + 60
+    while marker not in screen_text(driver):
+        if time.monotonic() > end:
+            fail("the launcher did not show %r: %r" % (marker, screen_text(driver)))
+        ActionChains(driver).send_keys(keys).perform()
+        try:
+            wait_for(lambda: marker in screen_text(driver), "", 2)
+        except Failure:
+            pass
 
 
 def browser_cases():
@@ -141,16 +164,26 @@ def browser_cases():
         wait_for(lambda: tiles(teacher)[0][2] == "introduction" and tiles(teacher)[1][2] == "title",
                  lambda: "the places are %r" % tiles(teacher))
 
-        # This server keeps no records: the table says so in its line.
-        wait_for(lambda: teacher.find_element(By.ID, "records-line").text ==
-                 "This server keeps no class records.", "the records' line is wrong")
-
         # One run larger, with its screen text.
         teacher.find_element(By.CSS_SELECTOR, '.tile[data-run="%s"]' % first).click()
         wait_for(lambda: "Korvalindemaxion" in teacher.execute_script(
             "return document.getElementById('big-text').textContent"),
             "the run shown larger has no screen text")
         teacher.find_element(By.ID, "close").click()
+
+        # The first student chooses lesson B and types a name: the thumbnail takes the name
+        # once the launcher writes its record, and the class records' table shows its row.
+        type_until(students, " ", "Your choice?")
+        type_until(students, "b", "What is your name")
+        ActionChains(students).send_keys("Tove Lund" + Keys.ENTER).perform()
+        wait_for(lambda: tiles(teacher)[0][1] == "TOVE LUND",
+                 lambda: "the named run shows %r" % tiles(teacher)[0], 15)
+        if tiles(teacher)[1][1] != "not yet named":
+            fail("another run took the name: %r" % tiles(teacher))
+        wait_for(lambda: [row for row in records_table(teacher)
+                          if row.get("name") == "TOVE LUND" and row.get("lesson") == "B"],
+                 lambda: "the class records' table is %r, its line %r" % (
+                     records_table(teacher), teacher.find_element(By.ID, "records-line").text), 15)
 
         # The second tab closes: its run ends and stays, greyed, with its end.
         students.switch_to.window(tabs[1])

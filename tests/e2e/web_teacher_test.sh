@@ -2,8 +2,9 @@
 # own: each student's page says it can be seen, as a status, while the
 # teacher's page is open and only then, a student who reloads or comes later
 # at once; a thumbnail follows its student's screen after a key, to the pixel,
-# and says where the run is; one run shown larger has its screen text; a run
-# that ends stays, greyed, with its end; a teacher's page whose connection
+# and says where the run is; one run shown larger has its screen text; a
+# student who types a name at the lesson choice gets it on the thumbnail and a
+# row in the class records' table; a run that ends stays, greyed, with its end; a teacher's page whose connection
 # drops comes back by itself; 40 runs fit a 1920 x 1080 window and the grid
 # reflows on a tablet.
 # Over WebSockets, against key-log: a key message from a watching connection
