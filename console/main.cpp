@@ -179,6 +179,7 @@ int RunWeb(const console::Options& options) {
   server.program = std::move(command);
   server.lessons = std::move(lessons);
   server.runsParent = runsFolder->path();
+  server.lastingFolder = runsFolder->Lasting();
   server.confinement = std::move(confinement);
   return console::web::RunServer(std::move(server));
 }

@@ -22,9 +22,15 @@ namespace console::web {
 enum class ChannelMessage : std::uint8_t {
   Picture = 0x11,  // from the run: the whole picture, packed
   Beep = 0x12,     // from the run
-  Keys = 0x13,     // from the server: key records, two bytes each (code, scan)
+  // From the server: the page's key message number, four bytes, most
+  // significant first, then key records, two bytes each (code, scan).
+  Keys = 0x13,
   Failure = 0x14,  // from the run: the sentence about the program's failure, in UTF-8
   Text = 0x15,     // from the run: the screen's text and cursor, when they changed
+  // From the server: the run's secret and the last key number taken, which the
+  // host keeps for a server that takes the run back; from the host, to that server.
+  Kept = 0x16,
+  End = 0x17,  // from the server: the run is to end, as the channel closes
 };
 
 // The picture at 2 bits a pixel, four pixels to a byte, the leftmost in the top bits.
@@ -36,14 +42,22 @@ inline constexpr std::size_t kMaxChannelMessage = 1 + kPackedSize;
 
 struct ChannelBeep {};
 struct ChannelKeys {
+  std::uint32_t number = 0;  // of the page's key message they came in
   std::vector<console_link::KeyRecord> keys;
 };
 struct ChannelFailure {
   std::string sentence;
 };
-// One message, read: the picture, a beep, keys, the failure's sentence or the text.
-using ChannelPacket =
-    std::variant<PackedPicture, ChannelBeep, ChannelKeys, ChannelFailure, common::ScreenLines>;
+// Laid out as the last key number taken, four bytes as in Keys, then the secret.
+struct ChannelKept {
+  std::uint32_t taken = 0;
+  std::string secret;
+};
+struct ChannelEnd {};
+// One message, read: the picture, a beep, keys, the failure's sentence, the
+// text, what the host keeps, or the end.
+using ChannelPacket = std::variant<PackedPicture, ChannelBeep, ChannelKeys, ChannelFailure,
+                                   common::ScreenLines, ChannelKept, ChannelEnd>;
 
 std::vector<std::uint8_t> Encode(const ChannelPacket& packet);
 // Nothing for a packet of no known kind or not laid out as its kind is.

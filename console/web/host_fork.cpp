@@ -18,6 +18,8 @@
 #include "console/host/host.h"
 #include "console/web/host_backend.h"
 #include "console/web/host_containment.h"
+#include "console/web/host_socket.h"
+#include "console/web/run_folder.h"
 
 namespace console::web {
 namespace {
@@ -28,7 +30,8 @@ constexpr int kChannelInRun = 3;
 // standard output and error, which the server's log shares.
 [[noreturn]] void BeTheRun(int channel, const std::filesystem::path& folder,
                            const std::vector<std::string>& program,
-                           const RunConfinement& confinement) {
+                           const RunConfinement& confinement,
+                           std::optional<std::chrono::milliseconds> outlive) {
   struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
   for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &plain, nullptr);
@@ -45,9 +48,18 @@ constexpr int kChannelInRun = 3;
   if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
   if (::chdir(folder.c_str()) != 0) std::_Exit(1);
   int status = 1;
+  bool abandoned = false;
   {
+    std::optional<Outliving> outliving;
+    if (outlive) {
+      if (auto socket = HostSocket::Listen(folder))
+        outliving.emplace(Outliving{std::move(*socket), *outlive});
+      else
+        std::fprintf(stderr, "console: the run cannot outlive its server: %s\n",
+                     socket.error().Text().c_str());
+    }
     RunContainment containment(confinement, folder);
-    auto backend = MakeWebBackend(kChannelInRun);
+    auto backend = MakeWebBackend(kChannelInRun, outliving ? &*outliving : nullptr);
     console::host::RealClock clock;
     console::host::RealtimeDirector director;
     // The host stays free to talk to the server; only the program is kept apart.
@@ -66,7 +78,10 @@ constexpr int kChannelInRun = 3;
     argv.push_back(nullptr);
     status = host.RunProgram(argv.data());
     containment.EndAll();
+    abandoned = outliving && outliving->abandoned;
   }
+  // No server is left to remove the folder of a run it never took back.
+  if (abandoned) RemoveRunFolder(folder);
   std::fflush(nullptr);
   // The server's own objects, copied into this process, are not ours to tear down.
   std::_Exit(status);
@@ -76,7 +91,7 @@ constexpr int kChannelInRun = 3;
 
 console_link::Result<ForkedHost, console_link::Refusal> ForkHost(
     const std::filesystem::path& folder, const std::vector<std::string>& program,
-    const RunConfinement& confinement) {
+    const RunConfinement& confinement, std::optional<std::chrono::milliseconds> outlive) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
     return console_link::Refusal{std::string("cannot make the run's channel: ") +
@@ -85,7 +100,7 @@ console_link::Result<ForkedHost, console_link::Refusal> ForkHost(
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(ends[0]);
-    BeTheRun(ends[1], folder, program, confinement);
+    BeTheRun(ends[1], folder, program, confinement, outlive);
   }
   ::close(ends[1]);
   if (pid < 0) {

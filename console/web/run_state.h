@@ -22,6 +22,8 @@ class RunState {
   bool TakeKeys(std::uint32_t number);
   // The last key number taken, which the page is told.
   std::uint32_t Taken() const { return taken_; }
+  // Where a run taken back from a server that died had got to.
+  void SetTaken(std::uint32_t taken) { taken_ = taken; }
 
   // What the run sent last.
   void SetPicture(const PackedPicture& picture) { picture_ = picture; }

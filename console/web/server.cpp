@@ -13,6 +13,8 @@
 #include "console/host/exit_status.h"
 #include "console/web/listener.h"
 #include "console/web/qr_cells.h"
+#include "console/web/run.h"
+#include "console/web/run_takeback.h"
 #include "console/web/server_folder.h"
 #include "console/web/server_state.h"
 #include "console/web/service_notify.h"
@@ -52,7 +54,7 @@ std::size_t RaiseDescriptorLimit() {
 class Server {
  public:
   explicit Server(ServerOptions options)
-      : state_{std::move(options), {}, {}, WaitingList(WaitingLimitsFor(0)), false},
+      : state_{std::move(options), {}, {}, WaitingList(WaitingLimitsFor(0)), false, {}},
         listener_(io_, state_),
         children_(io_, SIGCHLD),
         stops_(io_, SIGINT, SIGTERM, SIGHUP),
@@ -75,6 +77,11 @@ class Server {
       std::fprintf(stderr, "console: %s\n", listening.error().Text().c_str());
       return console::host::StatusCode(host::ExitStatus::Failed);
     }
+    // Pages coming back find the runs a server that died left.
+    if (options.lastingFolder)
+      for (KeptRun& kept : ReachKeptRuns(options.runsParent))
+        console::web::Run::TakeBack(state_, io_.get_executor(), std::move(kept));
+    state_.runGone = [this] { RunGone(); };
     AwaitChildren();
     stops_.async_wait([this](boost::system::error_code error, int signal) {
       if (!error) Stop(signal);
@@ -124,6 +131,10 @@ class Server {
       state_.runs.erase(run);
       owner->RunEnded(waitStatus);
     }
+    RunGone();
+  }
+
+  void RunGone() {
     if (state_.stopping && state_.runs.empty()) Finish();
   }
 

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -37,6 +38,8 @@ struct ServerState {
   std::map<pid_t, std::shared_ptr<RunOwner>> runs;
   WaitingList waiting{WaitingLimitsFor(0)};
   bool stopping = false;
+  // Called when a run not reaped by this server, one taken back, has gone.
+  std::function<void()> runGone;
 
   bool Full() const { return runs.size() >= static_cast<std::size_t>(options.maxRuns); }
 };
