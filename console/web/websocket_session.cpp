@@ -246,6 +246,8 @@ void WebSocketSession::Hello(std::string_view secret) {
   bool resumed = false;
   for (auto& [pid, owner] : state_.runs) resumed = owner->Resume(secret, self) || resumed;
   if (resumed) return;
+  // Whatever the secret, the same answer: a guess learns nothing.
+  if (!secret.empty()) return End(EndReason::Gone, 0, {});
   if (state_.Full()) return End(EndReason::ServerFull, 0, {});
   Run::Start(state_, ws_.get_executor(), self);
 }
