@@ -16,6 +16,7 @@
 #include "console/web/run.h"
 #include "console/web/run_takeback.h"
 #include "console/web/server_folder.h"
+#include "console/web/server_reload.h"
 #include "console/web/server_state.h"
 #include "console/web/service_notify.h"
 #include "console/web/token.h"
@@ -58,6 +59,7 @@ class Server {
         listener_(io_, state_),
         children_(io_, SIGCHLD),
         stops_(io_, SIGINT, SIGTERM, SIGHUP),
+        reloads_(io_, SIGUSR2),
         grace_(io_) {}
 
   int Run() {
@@ -73,7 +75,7 @@ class Server {
     }
     state_.access.localHostOnly = loopback && !state_.access.token;
     state_.waiting = WaitingList(WaitingLimitsFor(RaiseDescriptorLimit()));
-    if (auto listening = listener_.Listen(options.address); !listening) {
+    if (auto listening = listener_.Listen(options.address, InheritedListener()); !listening) {
       std::fprintf(stderr, "console: %s\n", listening.error().Text().c_str());
       return console::host::StatusCode(host::ExitStatus::Failed);
     }
@@ -86,6 +88,8 @@ class Server {
     stops_.async_wait([this](boost::system::error_code error, int signal) {
       if (!error) Stop(signal);
     });
+    AwaitReload();
+    TakeReloads();
     listener_.Accept();
     // What the server was given, for the admin reading its log.
     std::fprintf(stderr,
@@ -113,6 +117,24 @@ class Server {
   }
 
  private:
+  // Only runs in a folder that outlives the server, the service's, wait for the new program.
+  void AwaitReload() {
+    reloads_.async_wait([this](boost::system::error_code error, int) {
+      if (error || state_.stopping) return;
+      if (!state_.options.lastingFolder || !state_.options.confinement.socketFilter) {
+        std::fprintf(stderr,
+                     "console: not reloading: only a server in the service's runtime folder, "
+                     "on a kernel that filters system calls, keeps its runs through a reload\n");
+      } else {
+        std::fprintf(stderr, "console: reloading, with %zu runs\n", state_.runs.size());
+        std::fflush(nullptr);
+        console_link::Refusal failed = RunAgain(listener_.Socket());
+        std::fprintf(stderr, "console: %s\n", failed.Text().c_str());
+      }
+      AwaitReload();
+    });
+  }
+
   void AwaitChildren() {
     children_.async_wait([this](boost::system::error_code error, int) {
       if (error) return;
@@ -165,6 +187,7 @@ class Server {
   Listener listener_;
   asio::signal_set children_;
   asio::signal_set stops_;
+  asio::signal_set reloads_;
   asio::steady_timer grace_;
   int stoppedBy_ = 0;
 };

@@ -1,8 +1,9 @@
-"""A run outlives a crash of its server: web_outlive.py CONSOLE RUNTIME.
+"""A run outlives a crash of its server and an upgrade: web_outlive.py CONSOLE RUNTIME.
 
 Servers of key-log, which shows "Keys:" and appends each key it gets to
 keys.txt in its run's folder, are started as the service is, on the runtime
-folder RUNTIME. This script is its runs' subreaper, as systemd is the
+folder RUNTIME, from the program file CONSOLE, which the upgrade replaces as a
+package does. This script is its runs' subreaper, as systemd is the
 service's: the hosts a dead server leaves are its children.
 """
 import asyncio
@@ -24,6 +25,7 @@ RUNS = 40
 RESUME_MINUTES = 0.1
 KEY_GAP = 0.05  # between a page's keys: slower than key-log takes them
 PR_SET_CHILD_SUBREAPER = 36
+refused = 0  # connections refused while pages came back
 
 
 def fail(message):
@@ -101,6 +103,7 @@ class Page:
         self.typing = True
         self.resumed = None  # when it first typed again after the last break
         self.screen_kept = False
+        self.returns = 0  # the times it came back
 
     async def open(self, url, secret=""):
         address = url.replace("http://", "ws://") + "/run"
@@ -122,12 +125,17 @@ class Page:
             try:
                 taken = await self.open(url, self.secret)
                 break
+            except ConnectionRefusedError:
+                global refused
+                refused += 1
+                await asyncio.sleep(0.1)
             except (OSError, websockets.exceptions.WebSocketException, asyncio.TimeoutError):
                 await asyncio.sleep(0.1)
         else:
             fail("a page did not come back to its run within 20 s")
         self.unsent = [(n, t) for n, t in self.unsent if n > taken]
         self.screen_kept = False
+        self.returns += 1
         for n, t in self.unsent:
             await self.connection.send(key(n, t))
         self.resumed = None
@@ -201,6 +209,41 @@ async def main():
     # Runs no server takes back end after the resume limit, and nothing of them stays.
     for page in pages:
         await page.connection.close()
+    # An upgrade: a newer program file, renamed into place, and the reload signal.
+    global refused
+    refused = 0
+    for page in pages:
+        page.typing = True
+    typing = [asyncio.ensure_future(page.type(second.url)) for page in pages]
+    await asyncio.sleep(1)
+    returns = sum(page.returns for page in pages)
+    with open(console, "rb") as old, open(console + ".new", "wb") as new:
+        new.write(old.read() + b"\0")
+    os.chmod(console + ".new", 0o755)
+    os.rename(console + ".new", console)
+    reloaded = time.monotonic()
+    second.process.send_signal(signal.SIGUSR2)
+
+    def typing_since():
+        return sum(1 for page in pages if page.resumed and page.resumed > reloaded)
+
+    await await_true(lambda: typing_since() == RUNS, "%d of %d runs typed again after the reload" % (
+        typing_since(), RUNS))
+    again = max(page.resumed for page in pages) - reloaded
+    await asyncio.sleep(1)
+    for page in pages:
+        page.typing = False
+    await asyncio.gather(*typing)
+    await await_keys(pages)
+    if os.stat("/proc/%d/exe" % second.process.pid).st_ino != os.stat(console).st_ino:
+        fail("the server runs the old program file after the reload")
+    if refused:
+        fail("%d connections were refused during the reload" % refused)
+    if sum(page.returns for page in pages) < returns + RUNS:
+        fail("not every page's connection was handed to the new program")
+    print("%d of %d runs went on through an upgrade, each key once, in order, no connection "
+          "refused; every page typed again %.2f s after the signal" % (RUNS, RUNS, again))
+
     second.process.send_signal(signal.SIGKILL)
     start = time.monotonic()
     await await_true(lambda: not processes() and not left_over(),
