@@ -222,7 +222,8 @@ async def main():
     os.chmod(console + ".new", 0o755)
     os.rename(console + ".new", console)
     reloaded = time.monotonic()
-    second.process.send_signal(signal.SIGUSR2)
+    # As the service's reload does it.
+    subprocess.run([console, "--web-reload", str(second.process.pid)], check=True, timeout=TIMEOUT)
 
     def typing_since():
         return sum(1 for page in pages if page.resumed and page.resumed > reloaded)
