@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 
@@ -164,11 +165,14 @@ void Run::ReadChannel() {
                       });
 }
 
-// No child of this server, the host is not reaped here: it is gone once it closes its channel.
+// A host taken back after a crash is no child of this server: it is gone once it closes its
+// channel. One taken back after a reload is, and is reaped with its status.
 void Run::TakenBackRunEnded() {
+  int waitStatus = 0;
+  if (::waitpid(pid_, &waitStatus, WNOHANG) == 0) return;
   auto self = shared_from_this();
   state_.runs.erase(pid_);
-  RunEnded(0);
+  RunEnded(waitStatus);
   if (state_.runGone) state_.runGone();
 }
 

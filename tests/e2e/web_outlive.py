@@ -254,14 +254,20 @@ async def main():
         fail("runs never taken back ended before the resume limit")
     print("runs never taken back ended %.1f s after their server" % (time.monotonic() - start))
 
-    # A stop ends every run, and leaves no process and no folder.
+    # A stop ends every run, taken back or not, and leaves no process and no folder.
     third = Server("third")
     for page in pages[:5]:
         await page.open(third.url)
         await page.connection.send(key(1, b"x"))
         await asyncio.wait_for(page.await_taken(1), TIMEOUT)
-    third.process.send_signal(signal.SIGTERM)
-    third.process.wait(TIMEOUT)
+    third.process.send_signal(signal.SIGKILL)
+    await asyncio.sleep(0.2)
+    fourth = Server("fourth", third.port())
+    for page in pages[:5]:
+        await page.open(fourth.url, page.secret)
+    await Page(0).open(fourth.url)
+    fourth.process.send_signal(signal.SIGTERM)
+    fourth.process.wait(TIMEOUT)
     await await_true(lambda: not processes() and not left_over(),
                      "a stop left %s, and processes %s" % (left_over(), processes()))
     reaper.cancel()
