@@ -34,7 +34,8 @@ class RunOwner {
 struct ServerState {
   ServerOptions options;
   Access access;
-  // Each run's owner, by its host's process id: kept until the process is reaped.
+  // Each run's owner, by its host's process id: kept until the process is
+  // reaped, or for a host taken back from a server that died, until it closes its channel.
   std::map<pid_t, std::shared_ptr<RunOwner>> runs;
   WaitingList waiting{WaitingLimitsFor(0)};
   bool stopping = false;
