@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -191,8 +192,16 @@ int RunWeb(const console::Options& options) {
   server.program = std::move(command);
   server.lessons = std::move(lessons);
   server.runsParent = runsFolder->path();
+  server.lastingFolder = runsFolder->Lasting();
   server.confinement = std::move(confinement);
   return console::web::RunServer(std::move(server));
+}
+
+// Asks the web server `pid` to reload, as the service's ExecReload= does.
+int ReloadWebServer(int pid) {
+  if (::kill(pid, SIGUSR2) == 0) return console::host::StatusCode(console::host::ExitStatus::Done);
+  std::fprintf(stderr, "console: cannot reload the web server %d: %s\n", pid, std::strerror(errno));
+  return console::host::StatusCode(console::host::ExitStatus::Failed);
 }
 
 // The URL that a live server, this user's or the service's, left for the
@@ -276,6 +285,7 @@ int main(int argc, char** argv) {
     std::puts("console " LESSONS_VERSION);
     return console::host::StatusCode(console::host::ExitStatus::Done);
   }
+  if (options.webReload) return ReloadWebServer(*options.webReload);
   if (options.webUrl) return ShowWebUrl(options, addressGiven);
   if (options.web) return RunWeb(options);
   if (options.backend == console::BackendKind::Headless) {

@@ -68,6 +68,15 @@ Setter Backend(BackendKind kind) {
   };
 }
 
+std::optional<std::string> SetWebReload(Options& options, const std::string& value) {
+  int pid = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), pid);
+  if (error != std::errc{} || end != value.data() + value.size() || pid <= 0)
+    return "a process id, 1 or more";
+  options.webReload = pid;
+  return std::nullopt;
+}
+
 // A name that must not be empty, such as a file or a folder.
 Setter Text(std::optional<std::string> Options::*field, const char* needs) {
   return [field, needs](Options& options, const std::string& value) -> std::optional<std::string> {
@@ -248,6 +257,9 @@ std::vector<OptionSpec> MakeTable() {
        Fixed(std::string("address ") + kConfiguredAddress)},
       {"--web-url", "", G::WebMode, "print the URL and QR code of the server that runs on --web",
        Flag(&Options::webUrl)},
+      {"--web-reload", "PID", G::WebMode,
+       "reload the web server PID: the program now installed takes its place and its runs",
+       SetWebReload},
       {"--help", "", G::General, "show this help", Flag(&Options::help), {}, "-h"},
       {"--version", "", G::General, "show the version", Flag(&Options::version)},
   };
@@ -296,6 +308,7 @@ std::string Usage() {
       "               [--run-network WHAT] PROGRAM [ARGUMENTS...]\n"
       "       console --web-config [web options...] PROGRAM [ARGUMENTS...]\n"
       "       console --web-url [--web [ADDRESS:]PORT] [--token-file FILE]\n"
+      "       console --web-reload PID\n"
       "Runs PROGRAM on the lessons' 320 x 200 four-colour screen.\n"
       "\n";
   const Options defaults;
@@ -360,6 +373,10 @@ console_link::Result<Options, console_link::Refusal> ParseOptions(
     return Refused(NamesOf(OptionGroup::Web) + " go with --web");
   if (options.server.token && options.server.tokenFile)
     return Refused("--token and --token-file cannot go together");
+  if (options.webReload) {
+    if (given.size() != 1 || !options.program.empty()) return Refused("--web-reload goes alone");
+    return options;
+  }
   if (options.webUrl) {
     if (options.web && options.web->port == 0)
       return Refused("--web-url needs --web with the server's port");

@@ -58,6 +58,7 @@ TEST(ConsoleOptions, WebServer) {
   EXPECT_TRUE(url.webUrl);
   EXPECT_EQ(url.web->port, 8080);
   EXPECT_TRUE(url.program.empty());
+  EXPECT_EQ((*ParseOptions({"--web-reload", "4242"})).webReload, 4242);
   auto configured = (*ParseOptions({"--web-url", "--token-file", "token"}));
   EXPECT_FALSE(configured.web) << "the address is left to the configuration file";
 }
@@ -135,6 +136,10 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--web-url", "--web", "0"},
       {"--web-url", "--web", "8080", "prog"},
       {"--web-url", "--web", "8080", "--token", "0123456789abcdef"},
+      {"--web-reload", "0"},
+      {"--web-reload", "12x"},
+      {"--web-reload", "12", "prog"},
+      {"--web-reload", "12", "--web", "8080"},
   };
   for (const auto& arguments : bad) {
     SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));

@@ -13,7 +13,10 @@
 #include "console/host/exit_status.h"
 #include "console/web/listener.h"
 #include "console/web/qr_cells.h"
+#include "console/web/run.h"
+#include "console/web/run_takeback.h"
 #include "console/web/server_folder.h"
+#include "console/web/server_reload.h"
 #include "console/web/server_state.h"
 #include "console/web/service_notify.h"
 #include "console/web/token.h"
@@ -68,6 +71,7 @@ class Server {
         listener_(io_, state_),
         children_(io_, SIGCHLD),
         stops_(io_, SIGINT, SIGTERM, SIGHUP),
+        reloads_(io_, SIGUSR2),
         grace_(io_) {}
 
   int Run() {
@@ -90,14 +94,21 @@ class Server {
     state_.waiting = WaitingList(WaitingLimitsFor(RaiseDescriptorLimit()));
     state_.waitingRuns = WaitingList(WaitingRunLimitsFor(options.maxRuns));
     state_.ended = EndedRuns(options.resumeLimit);
-    if (auto listening = listener_.Listen(options.address); !listening) {
+    if (auto listening = listener_.Listen(options.address, InheritedListener()); !listening) {
       std::fprintf(stderr, "console: %s\n", listening.error().Text().c_str());
       return console::host::StatusCode(host::ExitStatus::Failed);
     }
+    // Pages coming back find the runs a server that died left.
+    if (options.lastingFolder)
+      for (KeptRun& kept : ReachKeptRuns(options.runsParent))
+        console::web::Run::TakeBack(state_, io_.get_executor(), std::move(kept));
+    state_.runGone = [this] { RunGone(); };
     AwaitChildren();
     stops_.async_wait([this](boost::system::error_code error, int signal) {
       if (!error) Stop(signal);
     });
+    AwaitReload();
+    TakeReloads();
     listener_.Accept();
     // What the server was given, for the admin reading its log.
     std::fprintf(stderr,
@@ -126,6 +137,24 @@ class Server {
   }
 
  private:
+  // Only runs in a folder that outlives the server, the service's, wait for the new program.
+  void AwaitReload() {
+    reloads_.async_wait([this](boost::system::error_code error, int) {
+      if (error || state_.stopping) return;
+      if (!state_.options.lastingFolder || !state_.options.confinement.socketFilter) {
+        std::fprintf(stderr,
+                     "console: not reloading: only a server in the service's runtime folder, "
+                     "on a kernel that filters system calls, keeps its runs through a reload\n");
+      } else {
+        std::fprintf(stderr, "console: reloading, with %zu runs\n", state_.runs.size());
+        std::fflush(nullptr);
+        console_link::Refusal failed = RunAgain(listener_.Socket());
+        std::fprintf(stderr, "console: %s\n", failed.Text().c_str());
+      }
+      AwaitReload();
+    });
+  }
+
   void AwaitChildren() {
     children_.async_wait([this](boost::system::error_code error, int) {
       if (error) return;
@@ -144,6 +173,10 @@ class Server {
       state_.runs.erase(run);
       owner->RunEnded(waitStatus);
     }
+    RunGone();
+  }
+
+  void RunGone() {
     if (state_.stopping && state_.runs.empty()) Finish();
   }
 
@@ -174,6 +207,7 @@ class Server {
   Listener listener_;
   asio::signal_set children_;
   asio::signal_set stops_;
+  asio::signal_set reloads_;
   asio::steady_timer grace_;
   int stoppedBy_ = 0;
 };

@@ -19,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kFolderPrefix = "lessons-web-";
-constexpr const char* kRunPrefix = "lessons-run-";
 constexpr const char* kLockFile = "lock";
 constexpr const char* kUrlFile = "url";
 constexpr const char* kNewUrlFile = "url.new";
@@ -92,15 +91,6 @@ void RemoveDeadServersFolders(const fs::path& temp) {
   }
 }
 
-void RemoveRunFolders(const fs::path& folder) {
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    if (!entry.path().filename().string().starts_with(kRunPrefix)) continue;
-    std::error_code ignored;
-    fs::remove_all(entry.path(), ignored);
-  }
-}
-
 }  // namespace
 
 console_link::Result<ServerFolder, console_link::Refusal> ServerFolder::Hold(
@@ -111,7 +101,6 @@ console_link::Result<ServerFolder, console_link::Refusal> ServerFolder::Hold(
       return errno == EWOULDBLOCK
                  ? console_link::Refusal{"another server uses " + runtime->string()}
                  : Reason("cannot lock " + (*runtime / kLockFile).string());
-    RemoveRunFolders(*runtime);
     return ServerFolder(*runtime, lock, false);
   }
   RemoveDeadServersFolders(temp);

@@ -10,7 +10,9 @@
 
 // The folder of a server's own that holds its run folders, held by a lock on
 // a file in it for as long as the server runs. A folder whose lock nobody
-// holds is a dead server's, with the records of its runs: it is removed.
+// holds is a dead server's, with the records of its runs: it is removed. The
+// service's runtime folder stays, for the next server to take back the runs
+// that outlived the last one and remove what the others left.
 namespace console::web {
 
 // The service's runtime folder, as its unit names it (RuntimeDirectory=).
@@ -19,7 +21,7 @@ inline constexpr const char* kServiceRuntimeFolder = "/run/lessons-web";
 class ServerFolder {
  public:
   // The service's runtime folder where `runtime` names one, else a new
-  // folder under `temp`; first removes what servers no longer running left
+  // folder under `temp`, first removing what servers no longer running left
   // there. Refused, for one, where another live server holds the runtime folder.
   static console_link::Result<ServerFolder, console_link::Refusal> Hold(
       const std::optional<std::filesystem::path>& runtime, const std::filesystem::path& temp);
@@ -31,6 +33,8 @@ class ServerFolder {
   ~ServerFolder();
 
   const std::filesystem::path& path() const { return path_; }
+  // Whether the folder outlives the server: the runtime folder does.
+  bool Lasting() const { return !made_; }
 
  private:
   ServerFolder(std::filesystem::path path, int lock, bool made)

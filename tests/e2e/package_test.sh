@@ -1,6 +1,7 @@
 # The Debian package builds from the install rules, holds the programs, the
 # desktop entry, its icon and the man pages, declares what it needs, and brings
-# a class server's unit that starts from what the package installs.
+# a class server's unit that starts from what the package installs, and
+# reloads a running class server after an upgrade, and only then.
 source "$E2E_LIB"
 
 cpack -G DEB -B "$PWD" --config "$BUILD_DIR/CPackConfig.cmake" >cpack.out 2>&1 ||
@@ -36,3 +37,25 @@ done <unit-paths
 program=$(sed -n 's/^ExecStart=[-@:+!]*\([^[:space:]]*\).*/\1/p' "$root$unit")
 [ -x "$root$program" ] || fail "the unit's program $program is not in the package"
 check_unit "$root" "$unit"
+
+# The maintainer script, with a systemctl that logs what it is asked.
+dpkg-deb -e "$package" control
+[ -x control/postinst ] || fail "the package has no postinst"
+mkdir bin
+cat >bin/systemctl <<'EOF_SYSTEMCTL'
+#!/bin/sh
+echo "$*" >>"$LOG"
+[ "$1" != is-active ] || [ -n "$ACTIVE" ]
+EOF_SYSTEMCTL
+chmod +x bin/systemctl
+while read -r label version active expected; do
+  : >systemctl.log
+  LOG=$PWD/systemctl.log ACTIVE=${active#-} PATH=$PWD/bin:$PATH sh control/postinst configure "${version#-}" ||
+    fail "the postinst failed: $label"
+  grep -q "^reload lessons-web.service$" systemctl.log && reloaded=yes || reloaded=no
+  [ "$reloaded" = "$expected" ] || fail "the postinst, $label, reloaded: $reloaded; asked $(cat systemctl.log)"
+done <<'EOF_CASES'
+fresh-install - yes no
+upgrade,running 1.0 yes yes
+upgrade,stopped 1.0 - no
+EOF_CASES
