@@ -59,3 +59,48 @@ fresh-install - yes no
 upgrade,running 1.0 yes yes
 upgrade,stopped 1.0 - no
 EOF_CASES
+
+# A real install of a newer package over an older one, by dpkg into a folder of
+# its own, while a class server of the older package serves runs typing: dpkg
+# renames the newer console over the older, and the postinst reloads the
+# server through a systemctl that runs the unit's ExecReload= line.
+if ! /usr/bin/python3 -c 'import websockets' 2>/dev/null; then
+  echo "SKIP: python3-websockets is not installed, so the upgrade of a serving class server is skipped"
+  exit 0
+fi
+version=$(dpkg-deb -f "$package" Version)
+mkdir newer
+cpack -G DEB -B "$PWD/newer" -D CPACK_PACKAGE_VERSION="$version+1" --config "$BUILD_DIR/CPackConfig.cmake" \
+  >cpack-newer.out 2>&1 || fail "cpack of a newer version failed: $(tail -5 cpack-newer.out)"
+newer=$(ls newer/lessons_*.deb)
+dpkg --compare-versions "$(dpkg-deb -f "$newer" Version)" gt "$version" ||
+  fail "the second package, $(dpkg-deb -f "$newer" Version), is not newer than $version"
+installed=$PWD/installed
+admin=$PWD/dpkg
+mkdir -p "$installed" "$admin/info" "$admin/updates" "$admin/triggers"
+touch "$admin/status" "$admin/available"
+cat >bin/systemctl <<'EOF_SYSTEMCTL'
+#!/bin/sh
+case $1 in
+is-active) exit 0 ;;
+reload)
+  line=$(sed -n 's/^ExecReload=//p' "$INSTALLED/usr/lib/systemd/system/lessons-web.service")
+  # shellcheck disable=SC2086 # the unit's line, split into words as systemd does
+  exec $(echo "$line" | sed "s|\$MAINPID|$SERVER_PID|; s|^/|$INSTALLED/|") ;;
+esac
+EOF_SYSTEMCTL
+install_package() {
+  INSTALLED=$installed PATH=$PWD/bin:$PATH dpkg --instdir="$installed" --admindir="$admin" \
+    --force-not-root --force-depends --force-script-chrootless --log=/dev/null -i "$1" >"$2" 2>&1 ||
+    fail "dpkg cannot install $1: $(tail -5 "$2")"
+}
+install_package "$package" dpkg-older.out
+cp "$KEY_LOG" ./key-log
+mkdir runtime
+{
+  declare -f fail install_package
+  echo "installed=$installed admin=$admin"
+  echo "install_package $newer dpkg-newer.out"
+} >upgrade.sh
+UPGRADE="bash upgrade.sh" /usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_outlive.py" \
+  "$installed/usr/bin/console" "$PWD/runtime" || fail "runs did not outlive a real upgrade of the package"

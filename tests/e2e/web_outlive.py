@@ -3,7 +3,8 @@
 Servers of key-log, which shows "Keys:" and appends each key it gets to
 keys.txt in its run's folder, are started as the service is, on the runtime
 folder RUNTIME, from the program file CONSOLE, which the upgrade replaces as a
-package does. This script is its runs' subreaper, as systemd is the
+package does; or, where UPGRADE names a shell command, that command upgrades
+and reloads the server, whose process id it finds in SERVER_PID. This script is its runs' subreaper, as systemd is the
 service's: the hosts a dead server leaves are its children.
 """
 import asyncio
@@ -21,6 +22,7 @@ from web_client import (SCREEN_TEXT, TAKEN, TIMEOUT, WebClientError, await_true,
                         keys_in, run_client, server_user)
 
 console, runtime = sys.argv[1], sys.argv[2]
+upgrade = os.environ.get("UPGRADE")
 RUNS = 40
 RESUME_MINUTES = 0.1
 KEY_GAP = 0.05  # between a page's keys: slower than key-log takes them
@@ -219,13 +221,18 @@ async def main():
     typing = [asyncio.ensure_future(page.type(second.url)) for page in pages]
     await asyncio.sleep(1)
     returns = sum(page.returns for page in pages)
-    with open(console, "rb") as old, open(console + ".new", "wb") as new:
-        new.write(old.read() + b"\0")
-    os.chmod(console + ".new", 0o755)
-    os.rename(console + ".new", console)
     reloaded = time.monotonic()
-    # As the service's reload does it.
-    subprocess.run([console, "--web-reload", str(second.process.pid)], check=True, timeout=TIMEOUT)
+    if upgrade:
+        subprocess.run(upgrade, shell=True, check=True, timeout=DEADLINE,
+                       env=dict(os.environ, SERVER_PID=str(second.process.pid)))
+    else:
+        with open(console, "rb") as old, open(console + ".new", "wb") as new:
+            new.write(old.read() + b"\0")
+        os.chmod(console + ".new", 0o755)
+        os.rename(console + ".new", console)
+        # As the service's reload does it.
+        subprocess.run([console, "--web-reload", str(second.process.pid)], check=True,
+                       timeout=TIMEOUT)
 
     def typing_since():
         return sum(1 for page in pages if page.resumed and page.resumed > reloaded)
