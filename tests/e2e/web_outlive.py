@@ -169,6 +169,14 @@ class Page:
             await asyncio.sleep(KEY_GAP)
 
 
+def still_typing(typing):
+    """True while no page's typing has failed; raises the failure of one that has."""
+    for task in typing:
+        if task.done() and task.exception():
+            raise task.exception()
+    return True
+
+
 async def await_keys(pages):
     for page in pages:
         await await_true(lambda: keys_in(os.path.join(runtime, page.folder)) == page.typed,
@@ -199,7 +207,7 @@ async def main():
     def typing_again():
         return sum(1 for page in pages if page.resumed and page.resumed > second.listening)
 
-    await await_true(lambda: typing_again() == RUNS, "%d of %d runs typed again after the new "
+    await await_true(lambda: still_typing(typing) and typing_again() == RUNS, "%d of %d runs typed again after the new "
                      "server started" % (typing_again(), RUNS), seconds=DEADLINE)
     again = max(page.resumed for page in pages) - second.listening
     await asyncio.sleep(1.5)
@@ -237,7 +245,7 @@ async def main():
     def typing_since():
         return sum(1 for page in pages if page.resumed and page.resumed > reloaded)
 
-    await await_true(lambda: typing_since() == RUNS, "%d of %d runs typed again after the reload" % (
+    await await_true(lambda: still_typing(typing) and typing_since() == RUNS, "%d of %d runs typed again after the reload" % (
         typing_since(), RUNS), seconds=DEADLINE)
     again = max(page.resumed for page in pages) - reloaded
     await asyncio.sleep(1)
