@@ -102,5 +102,6 @@ mkdir runtime
   echo "installed=$installed admin=$admin"
   echo "install_package $newer dpkg-newer.out"
 } >upgrade.sh
-UPGRADE="bash upgrade.sh" /usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_outlive.py" \
+# The outlive test has the figures for a class; a few runs show the route.
+RUNS=10 UPGRADE="bash upgrade.sh" /usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_outlive.py" \
   "$installed/usr/bin/console" "$PWD/runtime" || fail "runs did not outlive a real upgrade of the package"

@@ -4,7 +4,8 @@ Servers of key-log, which shows "Keys:" and appends each key it gets to
 keys.txt in its run's folder, are started as the service is, on the runtime
 folder RUNTIME, from the program file CONSOLE, which the upgrade replaces as a
 package does; or, where UPGRADE names a shell command, that command upgrades
-and reloads the server, whose process id it finds in SERVER_PID. This script is its runs' subreaper, as systemd is the
+and reloads the server, whose process id it finds in SERVER_PID. RUNS, 40
+where it is not set, is how many runs type. This script is its runs' subreaper, as systemd is the
 service's: the hosts a dead server leaves are its children.
 """
 import asyncio
@@ -23,7 +24,7 @@ from web_client import (SCREEN_TEXT, TAKEN, TIMEOUT, WebClientError, await_true,
 
 console, runtime = sys.argv[1], sys.argv[2]
 upgrade = os.environ.get("UPGRADE")
-RUNS = 40
+RUNS = int(os.environ.get("RUNS", "40"))
 RESUME_MINUTES = 0.1
 KEY_GAP = 0.05  # between a page's keys: slower than key-log takes them
 PR_SET_CHILD_SUBREAPER = 36
