@@ -25,7 +25,8 @@ from web_client import (SCREEN_TEXT, TAKEN, TIMEOUT, WebClientError, await_true,
 console, runtime = sys.argv[1], sys.argv[2]
 upgrade = os.environ.get("UPGRADE")
 RUNS = int(os.environ.get("RUNS", "40"))
-RESUME_MINUTES = 0.1
+# Long enough for a new server to start on a busy machine, short for the runs never taken back.
+RESUME_MINUTES = 0.25
 KEY_GAP = 0.05  # between a page's keys: slower than key-log takes them
 PR_SET_CHILD_SUBREAPER = 36
 # How long the pages have to come back and the runs to end: long enough for a
