@@ -12,4 +12,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # The shared libraries the programs and the window module need, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkg-config, cmake, g++")
+# After an upgrade, the class server that runs is reloaded, its runs kept.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/data/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -213,6 +214,7 @@ int RunWeb(const console::Options& options) {
   server.program = std::move(command);
   server.lessons = std::move(lessons);
   server.runsParent = runsFolder->path();
+  server.lastingFolder = runsFolder->Lasting();
   server.confinement = std::move(confinement);
   return console::web::RunServer(std::move(server),
                                  {std::move(*store), options.recordsDays, std::move(*reader)});
@@ -232,6 +234,13 @@ int ShowRecords(const console::Options& options) {
     command.place.folder = console::records::DefaultStateFolder();
   command.table = ::isatty(STDOUT_FILENO) != 0;
   return console::records::RunRecordsCommand(command, std::cout, std::cerr);
+}
+
+// Asks the web server `pid` to reload, as the service's ExecReload= does.
+int ReloadWebServer(int pid) {
+  if (::kill(pid, SIGUSR2) == 0) return console::host::StatusCode(console::host::ExitStatus::Done);
+  std::fprintf(stderr, "console: cannot reload the web server %d: %s\n", pid, std::strerror(errno));
+  return console::host::StatusCode(console::host::ExitStatus::Failed);
 }
 
 // The URL that a live server, this user's or the service's, left for the
@@ -318,6 +327,7 @@ int main(int argc, char** argv) {
     return console::host::StatusCode(console::host::ExitStatus::Done);
   }
   if (options.readRecords) return ShowRecords(options);
+  if (options.webReload) return ReloadWebServer(*options.webReload);
   if (options.webUrl) return ShowWebUrl(options, addressGiven);
   if (options.web) return RunWeb(options);
   if (options.backend == console::BackendKind::Headless) {

@@ -68,6 +68,15 @@ Setter Backend(BackendKind kind) {
   };
 }
 
+std::optional<std::string> SetWebReload(Options& options, const std::string& value) {
+  int pid = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), pid);
+  if (error != std::errc{} || end != value.data() + value.size() || pid <= 0)
+    return "a process id, 1 or more";
+  options.webReload = pid;
+  return std::nullopt;
+}
+
 // A name that must not be empty, such as a file or a folder.
 Setter Text(std::optional<std::string> Options::*field, const char* needs) {
   return [field, needs](Options& options, const std::string& value) -> std::optional<std::string> {
@@ -316,6 +325,9 @@ std::vector<OptionSpec> MakeTable() {
       {"--state-folder", "FOLDER", G::Records, "the folder of the records' SQLite file",
        Text(&Options::stateFolder, "a folder"),
        Fixed(std::string("the server's; as root, ") + kServiceStateFolder)},
+      {"--web-reload", "PID", G::WebMode,
+       "reload the web server PID: the program now installed takes its place and its runs",
+       SetWebReload},
       {"--help", "", G::General, "show this help", Flag(&Options::help), {}, "-h"},
       {"--version", "", G::General, "show the version", Flag(&Options::version)},
   };
@@ -381,6 +393,7 @@ std::string Usage() {
       "       console --web-url [--web [ADDRESS:]PORT] [--token-file FILE]\n"
       "       console --records [--since YYYY-MM-DD] [--lesson LETTER] [--name TEXT]\n"
       "               [--forget NAME] [--state-folder FOLDER]\n"
+      "       console --web-reload PID\n"
       "Runs PROGRAM on the lessons' 320 x 200 four-colour screen.\n"
       "\n";
   const Options defaults;
@@ -457,6 +470,10 @@ console_link::Result<Options, console_link::Refusal> ParseOptions(
     return Refused(NamesOf(OptionGroup::Web) + " go with --web");
   if (options.server.token && options.server.tokenFile)
     return Refused("--token and --token-file cannot go together");
+  if (options.webReload) {
+    if (given.size() != 1 || !options.program.empty()) return Refused("--web-reload goes alone");
+    return options;
+  }
   if (options.webUrl) {
     if (options.web && options.web->port == 0)
       return Refused("--web-url needs --web with the server's port");

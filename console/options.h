@@ -27,6 +27,7 @@ struct Options {
   std::optional<web::ListenAddress> web;                   // serve the lessons to web browsers
   bool webUrl = false;                // print the URL of the server on `web` and serve nothing
   bool webConfig = false;             // serve as lessons.conf says, the options overriding it
+  std::optional<int> webReload;       // the process id of the web server to reload
   std::optional<std::string> shared;  // the lesson folder served; else the current folder
   // The token, the file it is read from and the limits the server starts with.
   web::ServerOptions server;

@@ -58,6 +58,7 @@ TEST(ConsoleOptions, WebServer) {
   EXPECT_TRUE(url.webUrl);
   EXPECT_EQ(url.web->port, 8080);
   EXPECT_TRUE(url.program.empty());
+  EXPECT_EQ((*ParseOptions({"--web-reload", "4242"})).webReload, 4242);
   auto configured = (*ParseOptions({"--web-url", "--token-file", "token"}));
   EXPECT_FALSE(configured.web) << "the address is left to the configuration file";
 }
@@ -167,6 +168,10 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--records", "--web", "8080"},
       {"--records", "--records-days", "30"},
       {"--records", "prog"},
+      {"--web-reload", "0"},
+      {"--web-reload", "12x"},
+      {"--web-reload", "12", "prog"},
+      {"--web-reload", "12", "--web", "8080"},
   };
   for (const auto& arguments : bad) {
     SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));

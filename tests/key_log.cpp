@@ -1,5 +1,5 @@
-// A module program for the web tests: appends every key it gets to keys.txt
-// as it comes, and runs until it is ended.
+// A module program for the web tests: shows "Keys:", appends every key it gets
+// to keys.txt as it comes, and runs until it is ended.
 #include <fstream>
 #include <string>
 
@@ -14,6 +14,8 @@ constexpr double kLookEvery = 0.01;  // seconds
 
 int main() {
   services::StartProgram();
+  services::SetGraphicsMode();
+  services::PrintLine("Keys:");
   std::ofstream keys("keys.txt", std::ios::app | std::ios::binary);
   for (;;) {
     std::string key = services::PollKey();

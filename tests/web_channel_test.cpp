@@ -22,10 +22,13 @@ TEST(WebChannel, EachKindReadsBackAsItWasSent) {
   } cases[] = {
       {"the whole picture", picture},
       {"a beep", ChannelBeep{}},
-      {"keys, a character's and a key's without one", ChannelKeys{{{'a', 0x1E}, {0, 0x48}}}},
+      {"keys, a character's and a key's without one",
+       ChannelKeys{0x01020304, {{'a', 0x1E}, {0, 0x48}}}},
       {"no keys", ChannelKeys{}},
       {"the failure's sentence", ChannelFailure{"The program stopped: error 53."}},
       {"the text and its cursor", text},
+      {"what the host keeps", ChannelKept{0x01020304, "0123456789abcdef0123456789abcdef"}},
+      {"the end", ChannelEnd{}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.label);
@@ -48,14 +51,19 @@ TEST(WebChannel, PacketsOfNoKnownShapeAreNotRead) {
       {"of no known kind", {0x01, 1, 2}},
       {"a picture cut short", Bytes(picture.begin(), picture.end() - 1)},
       {"text without its cursor", {static_cast<std::uint8_t>(ChannelMessage::Text), 0xFF}},
+      {"what is kept, without its whole key number",
+       {static_cast<std::uint8_t>(ChannelMessage::Kept), 0, 0, 1}},
+      {"keys without their whole number", {static_cast<std::uint8_t>(ChannelMessage::Keys), 0, 1}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.label);
     EXPECT_FALSE(Decode(test.bytes));
   }
   // Half a key record left over is passed over; the whole ones before it are read.
-  auto keys = Decode(Bytes{static_cast<std::uint8_t>(ChannelMessage::Keys), 'a', 0x1E, 'b'});
+  auto keys =
+      Decode(Bytes{static_cast<std::uint8_t>(ChannelMessage::Keys), 0, 0, 0, 7, 'a', 0x1E, 'b'});
   ASSERT_TRUE(keys);
+  EXPECT_EQ(std::get<ChannelKeys>(*keys).number, 7u);
   EXPECT_EQ(std::get<ChannelKeys>(*keys).keys, (std::vector<console_link::KeyRecord>{{'a', 0x1E}}));
 }
 

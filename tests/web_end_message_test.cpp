@@ -34,6 +34,8 @@ TEST(WebEndMessage, SaysWhyTheRunEnded) {
       {"server stopping", EndReason::ServerStopping, 0, 30, "", "The lesson server was stopped."},
       {"cannot start", EndReason::CannotStart, 1, 30, "",
        "The lesson could not be started on the server."},
+      {"a secret that is no run's", EndReason::Gone, 0, 30, "",
+       "The lesson server was restarted, so the lesson must start again."},
   };
   for (const auto& c : cases)
     EXPECT_EQ(EndSentence(c.reason, c.status, std::chrono::minutes(c.idleMinutes), c.failure),

@@ -177,6 +177,16 @@ TEST(WebRunState, ARunNoStudentHasUsedWaitsOnlySecondsForItsPage) {
   comeBack.Attach(kStart + 4s);
   EXPECT_EQ(comeBack.WaitForPage(kStart + 6s, 600s), 600s)
       << "the moments count from the first page, not from the one that came back";
+
+  // A run a new server takes back, its page not yet come, was used where it had taken a key.
+  RunState takenBack;
+  takenBack.Restore(7);
+  EXPECT_EQ(takenBack.Taken(), 7u);
+  EXPECT_EQ(takenBack.WaitForPage(kStart, 600s), 600s);
+  EXPECT_FALSE(takenBack.TakeKeys(7)) << "a key message it had taken reaches the program again";
+  RunState takenBackUnused;
+  takenBackUnused.Restore(0);
+  EXPECT_EQ(takenBackUnused.WaitForPage(kStart, 600s), 10s);
 }
 
 }  // namespace

@@ -18,6 +18,18 @@ std::vector<std::uint8_t> Tagged(ChannelMessage kind, std::span<const std::uint8
   return bytes;
 }
 
+void PutNumber(std::vector<std::uint8_t>& bytes, std::uint32_t number) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    bytes.push_back(static_cast<std::uint8_t>(number >> shift));
+}
+
+// The four bytes at the start of `body`, which has them.
+std::uint32_t NumberAt(std::span<const std::uint8_t> body) {
+  std::uint32_t number = 0;
+  for (std::size_t i = 0; i < 4; ++i) number = number << 8 | body[i];
+  return number;
+}
+
 struct Encoder {
   std::vector<std::uint8_t> operator()(const PackedPicture& picture) const {
     return Tagged(ChannelMessage::Picture, picture);
@@ -27,6 +39,7 @@ struct Encoder {
   }
   std::vector<std::uint8_t> operator()(const ChannelKeys& keys) const {
     std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ChannelMessage::Keys)};
+    PutNumber(bytes, keys.number);
     for (console_link::KeyRecord key : keys.keys) {
       bytes.push_back(key.code);
       bytes.push_back(key.scan);
@@ -40,6 +53,13 @@ struct Encoder {
   std::vector<std::uint8_t> operator()(const common::ScreenLines& text) const {
     return ChannelText(text);
   }
+  std::vector<std::uint8_t> operator()(const ChannelKept& kept) const {
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ChannelMessage::Kept)};
+    PutNumber(bytes, kept.taken);
+    bytes.insert(bytes.end(), kept.secret.begin(), kept.secret.end());
+    return bytes;
+  }
+  std::vector<std::uint8_t> operator()(ChannelEnd) const { return Tagged(ChannelMessage::End, {}); }
 };
 
 }  // namespace
@@ -62,8 +82,9 @@ std::optional<ChannelPacket> Decode(std::span<const std::uint8_t> bytes) {
       return ChannelBeep{};
     case ChannelMessage::Keys: {
       // A byte left over, half a record, is passed over.
-      ChannelKeys keys;
-      for (std::size_t i = 0; i + 1 < body.size(); i += 2)
+      if (body.size() < 4) return std::nullopt;
+      ChannelKeys keys{NumberAt(body), {}};
+      for (std::size_t i = 4; i + 1 < body.size(); i += 2)
         keys.keys.push_back({body[i], body[i + 1]});
       return keys;
     }
@@ -72,6 +93,12 @@ std::optional<ChannelPacket> Decode(std::span<const std::uint8_t> bytes) {
     case ChannelMessage::Text:
       if (auto text = FromChannelText(bytes)) return *text;
       return std::nullopt;
+    case ChannelMessage::Kept: {
+      if (body.size() < 4) return std::nullopt;
+      return ChannelKept{NumberAt(body), {body.begin() + 4, body.end()}};
+    }
+    case ChannelMessage::End:
+      return ChannelEnd{};
   }
   return std::nullopt;
 }

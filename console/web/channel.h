@@ -28,14 +28,22 @@ inline constexpr std::size_t kMaxChannelMessage = 1 + kPackedSize;
 
 struct ChannelBeep {};
 struct ChannelKeys {
+  std::uint32_t number = 0;  // of the page's key message they came in
   std::vector<console_link::KeyRecord> keys;
 };
 struct ChannelFailure {
   std::string sentence;
 };
-// One message, read: the picture, a beep, keys, the failure's sentence or the text.
-using ChannelPacket =
-    std::variant<PackedPicture, ChannelBeep, ChannelKeys, ChannelFailure, common::ScreenLines>;
+// Laid out as the last key number taken, four bytes as in Keys, then the secret.
+struct ChannelKept {
+  std::uint32_t taken = 0;
+  std::string secret;
+};
+struct ChannelEnd {};
+// One message, read: the picture, a beep, keys, the failure's sentence, the
+// text, what the host keeps, or the end.
+using ChannelPacket = std::variant<PackedPicture, ChannelBeep, ChannelKeys, ChannelFailure,
+                                   common::ScreenLines, ChannelKept, ChannelEnd>;
 
 std::vector<std::uint8_t> Encode(const ChannelPacket& packet);
 // Nothing for a packet of no known kind or not laid out as its kind is.

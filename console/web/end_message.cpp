@@ -45,6 +45,8 @@ std::string EndSentence(EndReason reason, int status, std::chrono::milliseconds 
       return "The lesson's tab was closed.";
     case EndReason::NotResumed:
       return "The connection to the lesson server was lost for too long.";
+    case EndReason::Gone:
+      return "The lesson server was restarted, so the lesson must start again.";
   }
   return {};
 }
@@ -63,6 +65,7 @@ std::string EndLogLine(EndReason reason, int status) {
       return "its connection was lost and not resumed";
     case EndReason::ServerFull:
     case EndReason::CannotStart:
+    case EndReason::Gone:
       break;
   }
   return "it could not go on";

@@ -15,6 +15,9 @@ enum class EndReason {
   CannotStart,     // the run could not be set up on the server
   TabClosed,       // the page said goodbye and did not come back
   NotResumed,      // the connection was lost and no page came back for the resume limit
+  // A page came back with a secret that is no run's here: its server was
+  // restarted without taking the run back, or the run has ended.
+  Gone,
 };
 
 // What the server's log says about a run's end.

@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +25,9 @@ constexpr auto kLongestTextHold = std::chrono::milliseconds(150);
 
 class WebBackend : public host::Backend {
  public:
-  WebBackend(int channel, int output)
+  WebBackend(int channel, int output, Outliving* outliving)
       : channel_(channel),
+        outliving_(outliving),
         output_(output, STDERR_FILENO, "run " + std::to_string(::getpid()) + ": ") {}
 
   // The page shows the graphics mode from the start, and keeps the last picture at the end.
@@ -35,7 +38,8 @@ class WebBackend : public host::Backend {
   }
 
   void Show(const console_link::Pixels& pixels) override {
-    Send(Pack(pixels));
+    picture_ = Pack(pixels);
+    Send(picture_);
     // The text follows its picture, so the page announces what it already shows;
     // it waits for the program to stop drawing, so that a line printed over two
     // frames is said whole, but never longer than kLongestTextHold.
@@ -63,17 +67,32 @@ class WebBackend : public host::Backend {
   }
 
   void Wait(std::span<const int> watch, host::Moment deadline, host::Input& input) override {
-    if (closed_) {
+    if (closed_ && !waitingUntil_) {
       input.quit = true;
       return;
     }
+    if (waitingUntil_ && std::chrono::steady_clock::now() >= *waitingUntil_) {
+      std::fprintf(stderr, "console: no server took back the run of host %d\n",
+                   static_cast<int>(::getpid()));
+      outliving_->abandoned = true;
+      waitingUntil_.reset();
+      input.quit = true;
+      return;
+    }
+    // While no server holds the run, the program's output still goes to the
+    // log, and the host's socket is watched for a new server.
     std::vector<pollfd> polled;
     for (int fd : watch) polled.push_back({fd, POLLIN, 0});
     polled.push_back({output_.WatchedFd(), POLLIN, 0});
-    polled.push_back({channel_, POLLIN, 0});
-    if (console::host::PollUntil(polled, deadline) <= 0) return;
+    polled.push_back({waitingUntil_ ? outliving_->socket.fd() : channel_, POLLIN, 0});
+    host::Moment until = waitingUntil_ ? std::min(deadline, *waitingUntil_) : deadline;
+    if (console::host::PollUntil(polled, until) <= 0) return;
     if (polled[polled.size() - 2].revents != 0) output_.Relay();
-    if (polled.back().revents != 0) Receive(input);
+    if (polled.back().revents == 0) return;
+    if (waitingUntil_)
+      TakeServer();
+    else
+      Receive(input);
   }
 
  private:
@@ -85,22 +104,56 @@ class WebBackend : public host::Backend {
   }
 
   void Send(const ChannelPacket& packet) {
-    if (!closed_ && !SendPacket(channel_, packet, SendMode::Wait)) closed_ = true;
+    if (!closed_ && !SendPacket(channel_, packet, SendMode::Wait)) Lose();
   }
 
   void Receive(host::Input& input) {
-    bool open = ReceivePackets(channel_, [&input](ChannelPacket packet) {
-      if (auto* keys = std::get_if<ChannelKeys>(&packet))
+    bool open = ReceivePackets(channel_, [this, &input](ChannelPacket packet) {
+      if (auto* keys = std::get_if<ChannelKeys>(&packet)) {
         input.keys.insert(input.keys.end(), keys->keys.begin(), keys->keys.end());
+        kept_.taken = keys->number;
+      } else if (auto* kept = std::get_if<ChannelKept>(&packet))
+        kept_ = std::move(*kept);
+      else if (std::holds_alternative<ChannelEnd>(packet))
+        ending_ = true;
     });
-    if (!open) {
-      closed_ = true;
-      input.quit = true;
-    }
+    if (!open) Lose();
+    if (closed_ && !waitingUntil_) input.quit = true;
+  }
+
+  // The server has gone. Unless it ended the run, the run waits for a new one.
+  void Lose() {
+    closed_ = true;
+    if (ending_ || outliving_ == nullptr || kept_.secret.empty()) return;
+    std::fprintf(stderr, "console: host %d waits for a new server\n", static_cast<int>(::getpid()));
+    waitingUntil_ = std::chrono::steady_clock::now() + outliving_->limit;
+  }
+
+  // A new server has connected: it is told what the run kept, and shown the screen.
+  void TakeServer() {
+    int server = outliving_->socket.Accept();
+    if (server < 0) return;
+    ::close(channel_);
+    channel_ = server;
+    closed_ = false;
+    waitingUntil_.reset();
+    std::fprintf(stderr, "console: host %d taken back by a new server\n",
+                 static_cast<int>(::getpid()));
+    Send(kept_);
+    Send(picture_);
+    if (heldSince_) sent_ = held_;
+    heldSince_.reset();
+    Send(sent_);
   }
 
   int channel_;
+  Outliving* outliving_;  // while the run may outlive its server
   ProgramOutput output_;
+  ChannelKept kept_;  // what a new server is to be told
+  PackedPicture picture_{};
+  bool ending_ = false;  // the server ends the run
+  // While the server has gone without ending the run, how long it waits for a new one.
+  std::optional<host::Moment> waitingUntil_;
   common::ScreenLines sent_;  // the text last sent: blank at first, as the page starts
   common::ScreenLines held_;  // the text of the pictures since, while heldSince_ is set
   std::optional<std::chrono::steady_clock::time_point> heldSince_;
@@ -109,8 +162,9 @@ class WebBackend : public host::Backend {
 
 }  // namespace
 
-std::unique_ptr<console::host::Backend> MakeWebBackend(int channel, int output) {
-  return std::make_unique<WebBackend>(channel, output);
+std::unique_ptr<console::host::Backend> MakeWebBackend(int channel, int output,
+                                                       Outliving* outliving) {
+  return std::make_unique<WebBackend>(channel, output, outliving);
 }
 
 }  // namespace console::web

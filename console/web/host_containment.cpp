@@ -1,6 +1,7 @@
 #include "console/web/host_containment.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -109,6 +110,19 @@ std::uintmax_t FolderSize(const fs::path& folder) {
   return size;
 }
 
+// The host's one containment whose folder a thread watches. A fork while
+// that thread reads the folder could leave the new process a lock the thread
+// held, such as the allocator's: the fork waits for the read to end.
+RunContainment* watched = nullptr;
+
+void HoldWatchForFork() {
+  if (watched != nullptr) watched->HoldWatch();
+}
+
+void LetWatchGo() {
+  if (watched != nullptr) watched->ReleaseWatch();
+}
+
 }  // namespace
 
 RunContainment::RunContainment(const RunConfinement& confinement, fs::path folder)
@@ -131,8 +145,15 @@ RunContainment::RunContainment(const RunConfinement& confinement, fs::path folde
       }
     }
   }
-  if (limits_.folderMiB > 0)
+  if (limits_.folderMiB > 0) {
+    watched = this;
+    static const bool guarded = ::pthread_atfork(HoldWatchForFork, LetWatchGo, LetWatchGo) == 0;
+    if (!guarded) std::fprintf(stderr, "console: the run's folder is not watched during a fork\n");
+    // The thread's own start takes the allocator's locks too: it is under way before a fork.
+    std::unique_lock lock(mutex_);
     watch_ = std::jthread([this](std::stop_token stop) { WatchFolder(std::move(stop)); });
+    woken_.wait(lock, [this] { return watching_; });
+  }
 }
 
 RunContainment::~RunContainment() {
@@ -156,6 +177,8 @@ bool RunContainment::TakeProgram() const {
 void RunContainment::WatchFolder(std::stop_token stop) {
   const std::uintmax_t most = limits_.folderMiB * kMiB;
   std::unique_lock lock(mutex_);
+  watching_ = true;
+  woken_.notify_all();
   while (!woken_.wait_for(lock, stop, kFolderCheck, [&stop] { return stop.stop_requested(); })) {
     if (FolderSize(folder_) <= most) continue;
     std::fprintf(stderr, "console: the run's folder is over its limit of %llu MiB\n",
@@ -169,6 +192,7 @@ void RunContainment::WatchFolder(std::stop_token stop) {
 void RunContainment::EndAll() {
   watch_.request_stop();
   if (watch_.joinable()) watch_.join();
+  if (watched == this) watched = nullptr;
   const auto deadline = std::chrono::steady_clock::now() + kEndingTime;
   if (!group_.empty()) {
     KillGroup(group_);

@@ -36,6 +36,10 @@ class RunContainment {
   // is ended and reaped, and the run's cgroup removed.
   void EndAll();
 
+  // Around a fork: the folder's watch holds no lock while the process is copied.
+  void HoldWatch() { mutex_.lock(); }
+  void ReleaseWatch() { mutex_.unlock(); }
+
  private:
   void WatchFolder(std::stop_token stop);
 
@@ -46,6 +50,7 @@ class RunContainment {
   bool groupLimitsMemory_ = false;
   std::mutex mutex_;
   std::condition_variable_any woken_;
+  bool watching_ = false;  // the folder's watch has started
   std::jthread watch_;
 };
 

@@ -18,6 +18,8 @@
 #include "console/host/host.h"
 #include "console/web/host_backend.h"
 #include "console/web/host_containment.h"
+#include "console/web/host_socket.h"
+#include "console/web/run_folder.h"
 
 namespace console::web {
 namespace {
@@ -36,7 +38,8 @@ void WriteInto(int pipe) {
 // a pipe in their place, which the host passes on to the log as data.
 [[noreturn]] void BeTheRun(int channel, const std::filesystem::path& folder,
                            const std::vector<std::string>& program,
-                           const RunConfinement& confinement) {
+                           const RunConfinement& confinement,
+                           std::optional<std::chrono::milliseconds> outlive) {
   struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
   for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &plain, nullptr);
@@ -56,9 +59,18 @@ void WriteInto(int pipe) {
   if (::pipe2(output, O_CLOEXEC) != 0 || ::fcntl(output[0], F_SETFL, O_NONBLOCK) != 0)
     std::_Exit(1);
   int status = 1;
+  bool abandoned = false;
   {
+    std::optional<Outliving> outliving;
+    if (outlive) {
+      if (auto socket = HostSocket::Listen(folder))
+        outliving.emplace(Outliving{std::move(*socket), *outlive});
+      else
+        std::fprintf(stderr, "console: the run cannot outlive its server: %s\n",
+                     socket.error().Text().c_str());
+    }
     RunContainment containment(confinement, folder);
-    auto backend = MakeWebBackend(kChannelInRun, output[0]);
+    auto backend = MakeWebBackend(kChannelInRun, output[0], outliving ? &*outliving : nullptr);
     console::host::RealClock clock;
     console::host::RealtimeDirector director;
     // The host stays free to talk to the server; only the program is kept apart.
@@ -77,7 +89,10 @@ void WriteInto(int pipe) {
     argv.push_back(nullptr);
     status = host.RunProgram(argv.data());
     containment.EndAll();
+    abandoned = outliving && outliving->abandoned;
   }
+  // No server is left to remove the folder of a run it never took back.
+  if (abandoned) RemoveRunFolder(folder);
   std::fflush(nullptr);
   // The server's own objects, copied into this process, are not ours to tear down.
   std::_Exit(status);
@@ -87,7 +102,7 @@ void WriteInto(int pipe) {
 
 console_link::Result<ForkedHost, console_link::Refusal> ForkHost(
     const std::filesystem::path& folder, const std::vector<std::string>& program,
-    const RunConfinement& confinement) {
+    const RunConfinement& confinement, std::optional<std::chrono::milliseconds> outlive) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
     return console_link::Refusal{std::string("cannot make the run's channel: ") +
@@ -96,7 +111,7 @@ console_link::Result<ForkedHost, console_link::Refusal> ForkHost(
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(ends[0]);
-    BeTheRun(ends[1], folder, program, confinement);
+    BeTheRun(ends[1], folder, program, confinement, outlive);
   }
   ::close(ends[1]);
   if (pid < 0) {

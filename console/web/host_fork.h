@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,10 @@ struct ForkedHost {
 };
 
 // Forks the host for `program` (the file and its arguments) in `folder`;
-// the program runs under `confinement`, or not at all.
+// the program runs under `confinement`, or not at all. Given `outlive`, a
+// run whose server dies without ending it waits that long for a new server.
 console_link::Result<ForkedHost, console_link::Refusal> ForkHost(
     const std::filesystem::path& folder, const std::vector<std::string>& program,
-    const RunConfinement& confinement);
+    const RunConfinement& confinement, std::optional<std::chrono::milliseconds> outlive);
 
 }  // namespace console::web

@@ -24,9 +24,14 @@ constexpr auto kLogAtMostEvery = 1min;
 Listener::Listener(asio::io_context& io, ServerState& state)
     : acceptor_(io), retry_(io), state_(state), retryAfter_(kFirstRetry) {}
 
-console_link::Result<void, console_link::Refusal> Listener::Listen(const ListenAddress& address) {
+console_link::Result<void, console_link::Refusal> Listener::Listen(const ListenAddress& address,
+                                                                   int inherited) {
   boost::system::error_code error;
   tcp::endpoint endpoint(asio::ip::make_address(address.host, error), address.port);
+  if (!error && inherited >= 0) {
+    acceptor_.assign(endpoint.protocol(), inherited, error);
+    if (!error) return {};
+  }
   if (!error) acceptor_.open(endpoint.protocol(), error);
   if (!error) acceptor_.set_option(asio::socket_base::reuse_address(true), error);
   if (!error) acceptor_.bind(endpoint, error);

@@ -16,11 +16,14 @@ class Listener {
  public:
   Listener(boost::asio::io_context& io, ServerState& state);
 
-  // Binds and listens.
-  console_link::Result<void, console_link::Refusal> Listen(const ListenAddress& address);
+  // Binds and listens; or listens on `inherited`, a listening socket a reloading server handed
+  // over.
+  console_link::Result<void, console_link::Refusal> Listen(const ListenAddress& address,
+                                                           int inherited);
   void Accept();
   void Close();
   std::uint16_t Port() const;
+  int Socket() { return acceptor_.native_handle(); }
 
  private:
   void Retry(boost::system::error_code error);

@@ -2,11 +2,13 @@
 
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 
 #include "console/host/exit_status.h"
 #include "console/web/host_fork.h"
+#include "console/web/host_socket.h"
 #include "console/web/run_folder.h"
 #include "console/web/token.h"
 
@@ -43,7 +45,11 @@ void Run::Start(ServerState& state, asio::any_io_executor executor,
     std::fprintf(stderr, "console: %s\n", folder.error().Text().c_str());
     return page->End(EndReason::CannotStart, 1, {});
   }
-  auto host = ForkHost(*folder, state.options.program, state.options.confinement);
+  // Only a run whose program can reach no socket may wait for a new server.
+  std::optional<std::chrono::milliseconds> outlive;
+  if (state.options.lastingFolder && state.options.confinement.socketFilter)
+    outlive = state.options.resumeLimit;
+  auto host = ForkHost(*folder, state.options.program, state.options.confinement, outlive);
   if (!host) {
     RemoveRunFolder(*folder);
     std::fprintf(stderr, "console: %s\n", host.error().Text().c_str());
@@ -59,28 +65,67 @@ void Run::Start(ServerState& state, asio::any_io_executor executor,
     if (auto self = weak.lock()) self->SeeRecord();
   });
   run->channel_.assign(host->channel);
+  // What a server that takes the run back is to be told, kept by its host; the
+  // keys' messages keep the number taken up to date.
+  [[maybe_unused]] bool kept =
+      SendPacket(host->channel, ChannelKept{0, run->secret_}, SendMode::DropFull);
   run->ReadChannel();
   run->ArmIdle();
   run->page_ = page;
   run->address_ = page->Address();
   run->run_.Attach(std::chrono::steady_clock::now());
   page->Attach(run, run->secret_, run->run_);
-  std::weak_ptr<Run> weak = run;
-  state.teacher.Started({static_cast<int>(host->pid),
-                         &run->run_,
-                         Where::Starting,
-                         false,
-                         {},
-                         [weak]() -> std::optional<std::string> {
-                           auto held = weak.lock();
-                           if (!held || !held->records_.Latest()) return std::nullopt;
-                           return held->records_.Latest()->nameText;
-                         },
-                         [weak](bool watched) {
-                           auto held = weak.lock();
-                           if (held && held->page_) held->page_->Watched(watched);
-                         }});
+  run->Announce();
   if (state.teacher.Open()) page->Watched(true);
+}
+
+void Run::TakeBack(ServerState& state, asio::any_io_executor executor, KeptRun kept) {
+  auto run = std::make_shared<Run>(state, executor, std::move(kept.secret));
+  run->folder_ = std::move(kept.folder);
+  run->pid_ = kept.host;
+  run->takenBack_ = true;
+  run->run_ = std::move(kept.state);
+  state.runs[kept.host] = run;
+  std::fprintf(stderr, "console: run %d taken back in %s\n", static_cast<int>(kept.host),
+               run->folder_.c_str());
+  // A record the run wrote while no server watched is taken now; one the
+  // last server took already is not added again.
+  run->records_.Start(state.classRecords, run->folder_, kept.host,
+                      [weak = std::weak_ptr<Run>(run)] {
+                        if (auto self = weak.lock()) self->SeeRecord();
+                      });
+  run->records_.Look();
+  run->channel_.assign(kept.channel);
+  run->ReadChannel();
+  run->ArmIdle();
+  run->Announce();
+  state.teacher.Changed(static_cast<int>(kept.host), true);
+  // A server that comes back has a whole class waiting for its pages at
+  // once: none of them is to make room for another, as on the waiting list.
+  run->resume_.expires_after(
+      run->run_.WaitForPage(std::chrono::steady_clock::now(), state.options.resumeLimit));
+  run->resume_.async_wait([run](boost::system::error_code error) {
+    if (!error) run->StopRun(EndReason::NotResumed);
+  });
+}
+
+// The teacher's pages are told of the run, named once its record is seen.
+void Run::Announce() {
+  std::weak_ptr<Run> weak = shared_from_this();
+  state_.teacher.Started({static_cast<int>(pid_),
+                          &run_,
+                          Where::Starting,
+                          page_ == nullptr,
+                          {},
+                          [weak]() -> std::optional<std::string> {
+                            auto held = weak.lock();
+                            if (!held || !held->records_.Latest()) return std::nullopt;
+                            return held->records_.Latest()->nameText;
+                          },
+                          [weak](bool watched) {
+                            auto held = weak.lock();
+                            if (held && held->page_) held->page_->Watched(watched);
+                          }});
 }
 
 void Run::SeeRecord() {
@@ -138,8 +183,8 @@ void Run::AwaitPage(std::chrono::milliseconds wait, EndReason reason) {
 // Keys the run cannot take at once are dropped, as a full keyboard buffer drops them.
 void Run::TakeKeys(std::uint32_t number, std::vector<console_link::KeyRecord> keys) {
   if (run_.TakeKeys(number) && !keys.empty() && !stopping_ && !ended_) {
-    [[maybe_unused]] bool sent =
-        SendPacket(channel_.native_handle(), ChannelKeys{std::move(keys)}, SendMode::DropFull);
+    [[maybe_unused]] bool sent = SendPacket(
+        channel_.native_handle(), ChannelKeys{number, std::move(keys)}, SendMode::DropFull);
     ArmIdle();
   }
   if (page_) page_->Taken(run_.Taken());
@@ -154,6 +199,8 @@ void Run::RunEnded(int waitStatus) {
   DrainChannel();
   boost::system::error_code ignored;
   channel_.close(ignored);
+  std::error_code left;
+  std::filesystem::remove(HostSocketPath(folder_), left);
   int status = console::host::StatusOf(waitStatus);
   EndReason reason = reason_.value_or(EndReason::ProgramEnded);
   records_.End(status, reason);
@@ -176,8 +223,21 @@ void Run::StopRun(EndReason reason) {
 void Run::ReadChannel() {
   channel_.async_wait(asio::posix::descriptor::wait_read,
                       [self = shared_from_this()](boost::system::error_code error) {
-                        if (!error && self->DrainChannel()) self->ReadChannel();
+                        if (error) return;
+                        if (self->DrainChannel()) return self->ReadChannel();
+                        if (self->takenBack_ && !self->ended_) self->TakenBackRunEnded();
                       });
+}
+
+// A host taken back after a crash is no child of this server: it is gone once it closes its
+// channel. One taken back after a reload is, and is reaped with its status.
+void Run::TakenBackRunEnded() {
+  int waitStatus = 0;
+  if (::waitpid(pid_, &waitStatus, WNOHANG) == 0) return;
+  auto self = shared_from_this();
+  state_.runs.erase(pid_);
+  RunEnded(waitStatus);
+  if (state_.runGone) state_.runGone();
 }
 
 // Takes every message waiting on the channel; false once the run has closed its end.
@@ -219,6 +279,8 @@ void Run::Stop() {
   idle_.cancel();
   resume_.cancel();
   state_.waitingRuns.Remove(waiting_);
+  [[maybe_unused]] bool told =
+      SendPacket(channel_.native_handle(), ChannelEnd{}, SendMode::DropFull);
   ::shutdown(channel_.native_handle(), SHUT_RDWR);
   kill_.expires_after(kEndGrace);
   kill_.async_wait([self = shared_from_this()](boost::system::error_code error) {

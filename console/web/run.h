@@ -17,6 +17,7 @@
 #include "console/web/run_page.h"
 #include "console/web/run_records.h"
 #include "console/web/run_state.h"
+#include "console/web/run_takeback.h"
 #include "console/web/server_state.h"
 
 namespace console::web {
@@ -39,6 +40,9 @@ class Run : public RunOwner, public std::enable_shared_from_this<Run> {
   static void Start(ServerState& state, boost::asio::any_io_executor executor,
                     const std::shared_ptr<RunPage>& page);
 
+  // Takes back a run a server that died left, to wait for its page.
+  static void TakeBack(ServerState& state, boost::asio::any_io_executor executor, KeptRun kept);
+
   bool Resume(std::string_view secret, const std::shared_ptr<RunPage>& page) override;
   // `page`'s connection has closed; unless it broke the protocol, the run waits for a page
   // to come back.
@@ -55,6 +59,8 @@ class Run : public RunOwner, public std::enable_shared_from_this<Run> {
   void SeeRecord();
   void ReadChannel();
   bool DrainChannel();
+  void TakenBackRunEnded();
+  void Announce();
   void Take(ChannelPacket packet);
   void ArmIdle();
   void Stop();
@@ -75,8 +81,9 @@ class Run : public RunOwner, public std::enable_shared_from_this<Run> {
   std::string failure_;  // the program's sentence about its failure
   pid_t pid_ = -1;
   std::optional<EndReason> reason_;
-  bool stopping_ = false;  // it was told to end
-  bool ended_ = false;     // it has ended and been reaped
+  bool stopping_ = false;   // it was told to end
+  bool ended_ = false;      // it has ended and been reaped
+  bool takenBack_ = false;  // its host is no child of this server: its channel's close is its end
 };
 
 }  // namespace console::web

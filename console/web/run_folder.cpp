@@ -28,7 +28,7 @@ bool IsRecordFileName(std::string_view name) {
 
 console_link::Result<fs::path, console_link::Refusal> MakeRunFolder(const fs::path& lessons,
                                                                     const fs::path& parent) {
-  std::string pattern = (parent / "lessons-run-XXXXXX").string();
+  std::string pattern = (parent / (std::string(kRunPrefix) + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr)
     return console_link::Refusal{"cannot make a run folder in " + parent.string() + ": " +
                                  std::strerror(errno)};

@@ -10,6 +10,9 @@
 // itself, so that two students never share one.
 namespace console::web {
 
+// How the name of every run folder starts.
+inline constexpr const char* kRunPrefix = "lessons-run-";
+
 // Whether `name` is the lesson record's, in any case.
 bool IsRecordFileName(std::string_view name);
 

@@ -5,12 +5,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace console::web {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::string_view kServerGroup = "server";
 
 // Where the cgroup2 file system is mounted, from this process's mount table.
 std::optional<fs::path> GroupMount() {
@@ -48,12 +51,16 @@ std::optional<RunGroups> TakeRunGroups() {
   auto mount = GroupMount();
   auto own = OwnGroup();
   if (!mount || !own || *own == "/" || own->find("/..") != std::string::npos) return std::nullopt;
-  fs::path folder = *mount / own->substr(1);
+  // A server run again in its own place, at a reload, is already in the child it made.
+  std::string group = own->substr(1);
+  if (group.ends_with("/" + std::string(kServerGroup)))
+    group.resize(group.size() - kServerGroup.size() - 1);
+  fs::path folder = *mount / group;
   if (::access(folder.c_str(), W_OK) != 0 || ::access((folder / "cgroup.procs").c_str(), W_OK) != 0)
     return std::nullopt;
   // A cgroup that hands on controllers holds no process itself.
   std::error_code error;
-  fs::path server = folder / "server";
+  fs::path server = folder / kServerGroup;
   fs::create_directory(server, error);
   if (error || !Write(server / "cgroup.procs", std::to_string(::getpid()))) return std::nullopt;
   RunGroups groups{.folder = folder};

@@ -86,7 +86,8 @@ std::optional<records::ClassRecord> RowOf(const std::string& identity, const std
                                   records::Clock::now(), run, server);
 }
 
-// A run that wrote a record has started, so it never ends as full or unable to start.
+// A run that wrote a record has started, so it never ends as full, unable to
+// start or gone: those are the ends of pages with no run.
 records::EndReason RecordEndOf(EndReason reason) {
   switch (reason) {
     case EndReason::Idle:
@@ -100,6 +101,7 @@ records::EndReason RecordEndOf(EndReason reason) {
     case EndReason::ProgramEnded:
     case EndReason::ServerFull:
     case EndReason::CannotStart:
+    case EndReason::Gone:
       break;
   }
   return records::EndReason::ProgramEnded;
@@ -175,6 +177,12 @@ ClassRecords::ClassRecords(asio::any_io_executor executor, int inotify,
 ClassRecords::~ClassRecords() {
   if (!removals_.empty() && writer_.WaitUntilWritten(kLastRows))
     for (const fs::path& folder : removals_) RemoveRunAndNumber(folder);
+}
+
+void ClassRecords::TakeLeft(const fs::path& folder) {
+  if (auto left = TakeLeftRecord(folder))
+    if (auto row = RowOf(left->identity, left->bytes, left->run, left->server)) writer_.Add(*row);
+  RemoveWhenWritten(folder);
 }
 
 void ClassRecords::RemoveWhenWritten(const fs::path& folder) {

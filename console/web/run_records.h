@@ -82,6 +82,9 @@ class ClassRecords {
   std::optional<records::ClassRecord> Add(const std::string& identity, const std::string& bytes,
                                           std::int64_t run);
   void End(records::RunEnd end) { writer_.End(std::move(end)); }
+  // Hands the writer the record that an ended run of a server no longer
+  // running left in `folder`, and removes the folder once it is committed.
+  void TakeLeft(const std::filesystem::path& folder);
   const std::string& Server() const { return server_; }
   // Removes a run's folder, and its number, once every row handed over is
   // committed: until then, a killed server leaves the record for the next.

@@ -23,6 +23,11 @@ bool RunState::TakeKeys(std::uint32_t number) {
   return true;
 }
 
+void RunState::Restore(std::uint32_t taken) {
+  taken_ = taken;
+  restored_ = true;
+}
+
 bool RunState::Attach(Moment now) {
   if (!firstAttached_) firstAttached_ = now;
   shownPicture_ = {};
@@ -32,7 +37,8 @@ bool RunState::Attach(Moment now) {
 
 std::chrono::milliseconds RunState::WaitForPage(Moment now,
                                                 std::chrono::milliseconds resumeLimit) const {
-  bool used = taken_ > 0 && firstAttached_ && now - *firstAttached_ >= kFirstMoments;
+  bool used =
+      taken_ > 0 && (restored_ || (firstAttached_ && now - *firstAttached_ >= kFirstMoments));
   return used ? resumeLimit : std::min(resumeLimit, kUnusedWait);
 }
 

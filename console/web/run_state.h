@@ -22,6 +22,9 @@ class RunState {
   bool TakeKeys(std::uint32_t number);
   // The last key number taken, which the page is told.
   std::uint32_t Taken() const { return taken_; }
+  // A run taken back from a server that died: the last key number it had
+  // taken. Used once it has taken a key, it waits for its page as long as any used run.
+  void Restore(std::uint32_t taken);
 
   // What the run sent last.
   void SetPicture(const PackedPicture& picture) { picture_ = picture; }
@@ -53,6 +56,7 @@ class RunState {
   common::ScreenLines shownText_;
   std::optional<Moment> lastBeep_;
   std::optional<Moment> firstAttached_;
+  bool restored_ = false;  // its first moments were with a server before
 };
 
 }  // namespace console::web

@@ -9,11 +9,17 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cstdio>
+#include <filesystem>
 
 #include "console/host/exit_status.h"
 #include "console/web/listener.h"
 #include "console/web/qr_cells.h"
+#include "console/web/run.h"
+#include "console/web/run_folder.h"
+#include "console/web/run_records.h"
+#include "console/web/run_takeback.h"
 #include "console/web/server_folder.h"
+#include "console/web/server_reload.h"
 #include "console/web/server_state.h"
 #include "console/web/service_notify.h"
 #include "console/web/token.h"
@@ -69,6 +75,7 @@ class Server {
         listener_(io_, state_),
         children_(io_, SIGCHLD),
         stops_(io_, SIGINT, SIGTERM, SIGHUP),
+        reloads_(io_, SIGUSR2),
         grace_(io_) {}
 
   int Run() {
@@ -91,7 +98,7 @@ class Server {
     state_.waiting = WaitingList(WaitingLimitsFor(RaiseDescriptorLimit()));
     state_.waitingRuns = WaitingList(WaitingRunLimitsFor(options.maxRuns));
     state_.ended = EndedRuns(options.resumeLimit);
-    if (auto listening = listener_.Listen(options.address); !listening) {
+    if (auto listening = listener_.Listen(options.address, InheritedListener()); !listening) {
       std::fprintf(stderr, "console: %s\n", listening.error().Text().c_str());
       return console::host::StatusCode(host::ExitStatus::Failed);
     }
@@ -109,10 +116,23 @@ class Server {
       classRecords_ = std::move(*records);
       state_.classRecords = classRecords_.get();
     }
+    // Pages coming back find the runs a server that died left; the records of
+    // those that ended meanwhile are taken before their folders go.
+    if (options.lastingFolder)
+      for (KeptRun& kept : ReachKeptRuns(options.runsParent, [this](const std::filesystem::path& run) {
+             if (classRecords_)
+               classRecords_->TakeLeft(run);
+             else
+               RemoveRunFolder(run);
+           }))
+        console::web::Run::TakeBack(state_, io_.get_executor(), std::move(kept));
+    state_.runGone = [this] { RunGone(); };
     AwaitChildren();
     stops_.async_wait([this](boost::system::error_code error, int signal) {
       if (!error) Stop(signal);
     });
+    AwaitReload();
+    TakeReloads();
     listener_.Accept();
     // What the server was given, for the admin reading its log.
     std::fprintf(stderr,
@@ -141,6 +161,24 @@ class Server {
   }
 
  private:
+  // Only runs in a folder that outlives the server, the service's, wait for the new program.
+  void AwaitReload() {
+    reloads_.async_wait([this](boost::system::error_code error, int) {
+      if (error || state_.stopping) return;
+      if (!state_.options.lastingFolder || !state_.options.confinement.socketFilter) {
+        std::fprintf(stderr,
+                     "console: not reloading: only a server in the service's runtime folder, "
+                     "on a kernel that filters system calls, keeps its runs through a reload\n");
+      } else {
+        std::fprintf(stderr, "console: reloading, with %zu runs\n", state_.runs.size());
+        std::fflush(nullptr);
+        console_link::Refusal failed = RunAgain(listener_.Socket());
+        std::fprintf(stderr, "console: %s\n", failed.Text().c_str());
+      }
+      AwaitReload();
+    });
+  }
+
   void AwaitChildren() {
     children_.async_wait([this](boost::system::error_code error, int) {
       if (error) return;
@@ -159,6 +197,10 @@ class Server {
       state_.runs.erase(run);
       owner->RunEnded(waitStatus);
     }
+    RunGone();
+  }
+
+  void RunGone() {
     if (state_.stopping && state_.runs.empty()) Finish();
   }
 
@@ -190,6 +232,7 @@ class Server {
   Listener listener_;
   asio::signal_set children_;
   asio::signal_set stops_;
+  asio::signal_set reloads_;
   asio::steady_timer grace_;
   int stoppedBy_ = 0;
   // Goes before the loop its watch is on; its writer commits what is still held.

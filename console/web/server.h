@@ -8,8 +8,10 @@
 namespace console::web {
 
 // Serves until stopped by SIGINT, SIGTERM or SIGHUP; returns 128 + that
-// signal, or 1 when the server cannot start. The URL to open goes to stdout,
-// each run's start and end to stderr. The runs' records go to `records`' store.
+// signal, or 1 when the server cannot start. SIGUSR2 reloads it: the program
+// file now installed takes its place, its socket and its runs. The URL to open
+// goes to stdout, each run's start and end to stderr. The runs' records go to
+// `records`' store.
 int RunServer(ServerOptions options, RecordsSetUp records);
 
 }  // namespace console::web

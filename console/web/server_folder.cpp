@@ -11,6 +11,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "console/web/run_folder.h"
 #include "console_link/small_file.h"
 
 namespace console::web {
@@ -19,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kFolderPrefix = "lessons-web-";
-constexpr const char* kRunPrefix = "lessons-run-";
 constexpr const char* kLockFile = "lock";
 constexpr const char* kUrlFile = "url";
 constexpr const char* kNewUrlFile = "url.new";
@@ -115,7 +115,6 @@ console_link::Result<ServerFolder, console_link::Refusal> ServerFolder::Hold(
       return errno == EWOULDBLOCK
                  ? console_link::Refusal{"another server uses " + runtime->string()}
                  : Reason("cannot lock " + (*runtime / kLockFile).string());
-    RemoveRunFolders(*runtime, leftBehind);
     return ServerFolder(*runtime, lock, false);
   }
   RemoveDeadServersFolders(temp, leftBehind);

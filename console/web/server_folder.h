@@ -12,7 +12,9 @@
 // The folder of a server's own that holds its run folders, held by a lock on
 // a file in it for as long as the server runs. A folder whose lock nobody
 // holds is a dead server's, with the records of its runs: they are taken,
-// and it is removed.
+// and it is removed. The service's runtime folder stays, for the next server
+// to take back the runs that outlived the last one, and the records of those
+// that ended meanwhile.
 namespace console::web {
 
 // The service's runtime folder, as its unit names it (RuntimeDirectory=).
@@ -35,6 +37,8 @@ class ServerFolder {
   ~ServerFolder();
 
   const std::filesystem::path& path() const { return path_; }
+  // Whether the folder outlives the server: the runtime folder does.
+  bool Lasting() const { return !made_; }
 
  private:
   ServerFolder(std::filesystem::path path, int lock, bool made)

@@ -30,6 +30,9 @@ struct ServerOptions {
   std::vector<std::string> program;  // the program file and its arguments
   std::filesystem::path lessons;     // the lesson folder each run's folder is made from
   std::filesystem::path runsParent;  // where the run folders are made
+  // Whether runsParent outlives the server, as the service's runtime folder
+  // does: its runs may then outlive the server, and a new one takes them back.
+  bool lastingFolder = false;
   // What each run's program may reach and take; the limits and the network
   // stand as the options set them, the rest is found at start.
   RunConfinement confinement;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -39,7 +40,8 @@ struct ServerState {
 
   ServerOptions options;
   Access access;
-  // Each run's owner, by its host's process id: kept until the process is reaped.
+  // Each run's owner, by its host's process id: kept until the process is
+  // reaped, or for a host taken back from a server that died, until it closes its channel.
   std::map<pid_t, std::shared_ptr<RunOwner>> runs;
   WaitingList waiting{WaitingLimitsFor(0)};
   // The runs whose connection is lost, waiting for their page to come back.
@@ -49,6 +51,8 @@ struct ServerState {
   TeacherHub teacher;                    // the teacher's pages and what they show
   RecordsQuery records;                  // the class records, where the server keeps them
   ClassRecords* classRecords = nullptr;  // where the runs' records go; none kept where null
+  // Called when a run not reaped by this server, one taken back, has gone.
+  std::function<void()> runGone;
 
   // The runs not told to end are at most maxRuns; those ending, which take a
   // moment to, at most as many again.

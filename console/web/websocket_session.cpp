@@ -284,6 +284,8 @@ void WebSocketSession::Hello(std::string_view secret) {
   if (resumed) return;
   if (auto end = state_.ended.Find(secret, std::chrono::steady_clock::now()))
     return End(end->reason, end->status, end->failure);
+  // Whatever the secret, the same answer: a guess learns nothing.
+  if (!secret.empty()) return End(EndReason::Gone, 0, {});
   // A student is never kept out by runs that wait for their page: the oldest gives way.
   if (state_.Full()) state_.waitingRuns.DropOldest();
   if (state_.Full()) return End(EndReason::ServerFull, 0, {});

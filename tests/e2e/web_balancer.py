@@ -1,20 +1,23 @@
 """Two servers behind HAProxy: web_balancer.py URL ADMIN_SOCKET FOLDER...
 
 URL is HAProxy's, with the servers' token; ADMIN_SOCKET is HAProxy's admin socket;
-each FOLDER holds a server's server.err and runs/, where key-log, the program
-served, appends each key it gets to keys.txt in its run's folder. The servers
-are named in HAProxy as their folders are.
+each FOLDER holds a server's server.err, server.pid and runs/, where key-log, the
+program served, appends each key it gets to keys.txt in its run's folder. The
+servers are named in HAProxy as their folders are. At the end the first is
+killed for good.
 """
 import asyncio
 import glob
 import os
+import signal
 import socket
 import sys
+import time
 import urllib.request
 
 import websockets
 
-from web_client import TIMEOUT, await_taken, await_true, greet, key, keys_in, run_client
+from web_client import GONE, TIMEOUT, await_taken, await_true, gone, greet, key, keys_in, run_client
 
 url, admin, servers = sys.argv[1], sys.argv[2], sys.argv[3:]
 base = url.split("?")[0].rstrip("/")
@@ -45,9 +48,13 @@ def tell_haproxy(command):
         return b"".join(iter(lambda: admin_socket.recv(4096), b"")).decode()
 
 
+async def open_connection(cookie):
+    return await websockets.connect(address, origin=base, extra_headers={"Cookie": cookie},
+                                    open_timeout=TIMEOUT, ping_interval=None)
+
+
 async def open_run(cookie, secret=""):
-    connection = await websockets.connect(address, origin=base, extra_headers={"Cookie": cookie},
-                                          open_timeout=TIMEOUT, ping_interval=None)
+    connection = await open_connection(cookie)
     return (connection, *await greet(connection, secret))
 
 
@@ -93,5 +100,33 @@ async def main():
             if "resumed" not in log.read():
                 fail("server %s's log does not say its run resumed" % server)
         await connection.close()
+
+    # The first server dies for good: its page, sent on to the other, is told so.
+    cookie, _, secret, _ = pages[0]
+    with open(os.path.join(servers[0], "server.pid")) as pid:
+        os.kill(int(pid.read()), signal.SIGKILL)
+    start = time.monotonic()
+    while True:
+        try:
+            connection = await open_connection(cookie)
+            break
+        except (OSError, websockets.exceptions.WebSocketException, asyncio.TimeoutError):
+            if time.monotonic() - start > 20:
+                fail("HAProxy sent the page of the dead server nowhere")
+            await asyncio.sleep(0.1)
+    answering = time.monotonic()
+    sentence = await gone(connection, secret)
+    told = time.monotonic() - answering
+    if sentence != GONE:
+        fail("the page of the dead server was told %r" % sentence)
+    if told > 5:
+        fail("the page of the dead server was told after %.1f s" % told)
+    print("the page of a server gone for good was told so %.2f s after a server answered" % told)
+    # "Start again" starts a fresh run, on the server that is left.
+    before = len(runs(servers[1]))
+    connection, fresh, taken = await open_run(cookie)
+    if fresh == secret or taken != 0 or len(runs(servers[1])) != before + 1:
+        fail("starting again did not start a fresh run on the server that is left")
+    await connection.close()
 
 run_client(main())

@@ -1,7 +1,8 @@
 # Two web servers behind HAProxy, as docs/web-resume.md sets them up: cookie
 # stickiness sends each page to one server, and a connection cut at HAProxy
 # comes back, with the page's cookie and secret, to the same run on the same
-# server, which takes the keys from where they stopped.
+# server, which takes the keys from where they stopped. When one server dies
+# for good, its page is sent to the other, which says the lesson must start again.
 source "$E2E_LIB"
 
 /usr/bin/python3 -c 'import websockets' 2>/dev/null || fail "python3-websockets is not installed"
@@ -17,6 +18,7 @@ for name in one two; do
   mkdir "$name" && cd "$name"
   cp "$KEY_LOG" ./key-log
   web_program=./key-log start_web_server --token "$token"
+  echo "$server_pid" >server.pid
   pids+=("$server_pid")
   port=${url#http://127.0.0.1:}
   eval "${name}_port=${port%%/*}"
@@ -44,8 +46,10 @@ frontend lessons
 backend consoles
     balance roundrobin
     cookie lessons-server insert indirect nocache httponly
-    server one 127.0.0.1:$one_port cookie one
-    server two 127.0.0.1:$two_port cookie two
+    option redispatch
+    retries 2
+    server one 127.0.0.1:$one_port cookie one check inter 1s
+    server two 127.0.0.1:$two_port cookie two check inter 1s
 EOF_CONFIG
 haproxy -f haproxy.cfg -db >haproxy.out 2>&1 &
 pids+=($!)
@@ -58,10 +62,8 @@ done
 /usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_balancer.py" "http://127.0.0.1:$port/?token=$token" \
   haproxy.sock one two ||
   fail "the balancer test failed; logs: $(tail -n 8 haproxy.out one/server.err two/server.err)"
-for name in one two; do
-  server_pid=${pids[0]}
-  pids=("${pids[@]:1}")
-  cd "$name"
-  stop_web_server
-  cd ..
-done
+# The first server was killed; the second stops as Ctrl+C stops it.
+wait "${pids[0]}" 2>/dev/null || true
+server_pid=${pids[1]}
+cd two
+stop_web_server

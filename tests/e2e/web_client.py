@@ -29,6 +29,19 @@ async def greet(connection, secret=""):
     return message[5:].decode(), int.from_bytes(message[1:5], "big")
 
 
+GONE = "The lesson server was restarted, so the lesson must start again."
+
+
+async def gone(connection, secret):
+    """Says hello with `secret`, which is no run's; returns the end sentence the server
+    answers with, and fails where it answers otherwise."""
+    await connection.send(bytes([HELLO]) + secret.encode())
+    message = await asyncio.wait_for(connection.recv(), TIMEOUT)
+    if message[0] != END:
+        raise WebClientError("an unknown secret got the message %r, not the end" % message[:20])
+    return message[2:].decode()
+
+
 def key(number, text):
     """Key message `number`, with the characters of `text`."""
     return bytes([NUMBERED]) + number.to_bytes(4, "big") + bytes([TEXT]) + text

@@ -8,7 +8,9 @@ records with `console --records` and those options' --records-db and
 exact fields and then its end; `resumed`, a run cut off, resumed and its
 record written again gives one row; `killed`, a server killed with SIGKILL
 just after a record is written leaves it in one row, whether it committed it
-or the next server takes it back; `two`, two servers at once, their rows in
+or the next server takes it back; `outlived`, a run in the service's runtime
+folder outlives its server killed with SIGKILL, and its row, one, gets the end
+the next server sees; `two`, two servers at once, their rows in
 one list; `away`, a lesson goes on while the database is away (the shell
 commands STOP_DATABASE and START_DATABASE), and its row is written once the
 database is back.
@@ -53,17 +55,22 @@ def wait_for(check, what, seconds=TIMEOUT):
 
 
 class Server:
-    """console --web on a free loopback port, with its run folders under `runs`."""
+    """console --web on a free loopback port, with its run folders under `runs`, or in
+    `runtime` as the service's, where its runs outlive it."""
 
-    def __init__(self, runs):
+    def __init__(self, runs, runtime=None):
         self.runs = runs
         os.makedirs(runs, exist_ok=True)
         self.log = os.path.join(runs, "server.err")
+        served = dict(environment, TMPDIR=runs)
+        if runtime:
+            os.makedirs(runtime, exist_ok=True)
+            served["RUNTIME_DIRECTORY"] = runtime
         with open(self.log, "a") as log:
-            self.process = subprocess.Popen([*server_user(runs), console, "--web", "127.0.0.1:0",
-                                             *options, "./launcher"], cwd=lessons,
-                                            env=dict(environment, TMPDIR=runs),
-                                            stdout=subprocess.PIPE, stderr=log, text=True)
+            self.process = subprocess.Popen([*server_user(runtime or runs), console, "--web",
+                                             "127.0.0.1:0", *options, "./launcher"], cwd=lessons,
+                                            env=served, stdout=subprocess.PIPE, stderr=log,
+                                            text=True)
         found = re.search(r"http://\S+", self.process.stdout.readline())
         if not found:
             self.process.kill()
@@ -72,8 +79,8 @@ class Server:
         self.port = int(self.url.rsplit(":", 1)[1])
         self.name = "%s:%d" % (os.uname().nodename, self.port)
         # Made before it serves; a dead server's is gone by then.
-        (self.folder,) = [entry.path for entry in os.scandir(runs)
-                          if entry.name.startswith("lessons-web-")]
+        (self.folder,) = [runtime] if runtime else [
+            entry.path for entry in os.scandir(runs) if entry.name.startswith("lessons-web-")]
 
     def logged(self):
         with open(self.log) as log:
@@ -270,6 +277,34 @@ async def killed():
         after.stop()
 
 
+async def outlived():
+    runs = os.path.join(scratch, "outlived")
+    runtime = os.path.join(runs, "runtime")
+    server = Server(runs, runtime)
+    page = Page(server)
+    await page.open()
+    folder, record = await page.choose("a", "Olle Lind")
+    name = fields_of(record)[0]
+    run = server.run_number(folder)
+    wait_for(lambda: rows_of(name), "no row for the record before SIGKILL")
+    server.process.kill()
+    server.process.wait()
+    # The run outlives its server: the next one takes it back, and its record
+    # gives no second row; the run's end, on the next server, ends that row.
+    after = Server(runs, runtime)
+    try:
+        wait_for(lambda: re.search(r"run %s taken back" % run, after.logged()),
+                 "the run was not taken back")
+        page.server = after
+        await page.open(page.secret)
+        await page.end()
+        rows = ended_rows(name)
+        if len(rows) != 1 or rows[0]["run"] != run or rows[0]["end reason"] != "program ended":
+            fail("a run taken back gave the rows %r" % rows)
+    finally:
+        after.stop()
+
+
 async def two_servers():
     servers = [Server(os.path.join(scratch, "two-%d" % number)) for number in (1, 2)]
     try:
@@ -307,8 +342,8 @@ async def database_away():
             fail("the database's failure is not logged once: " + server.logged())
 
 
-CASES = {"lesson": a_lesson, "resumed": cut_and_resumed, "killed": killed, "two": two_servers,
-         "away": database_away}
+CASES = {"lesson": a_lesson, "resumed": cut_and_resumed, "killed": killed, "outlived": outlived,
+         "two": two_servers, "away": database_away}
 
 
 async def main():

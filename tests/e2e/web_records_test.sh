@@ -2,12 +2,12 @@
 # SQLite: the record's exact fields and the run's end; a run cut off and
 # resumed gives one row; a record written just before the server is killed
 # with SIGKILL is in one row, and one a killed server left is taken back
-# once; a state folder where the records cannot be kept stops the server.
+# once; a run that outlives its server keeps one row, which gets its end; a state folder where the records cannot be kept stops the server.
 source "$E2E_LIB"
 
 mkdir lessons
 (cd lessons && make_lesson_folder "${ALL_MODULES[@]}")
-/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_records.py" "$server_console" "$PWD/lessons" "$PWD" lesson,resumed,killed ||
+/usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_records.py" "$server_console" "$PWD/lessons" "$PWD" lesson,resumed,killed,outlived ||
   fail "the class records test failed; server logs: $(tail -n 5 ./*/server.err)"
 [ "$(stat -c %a state/lessons/class-records.sqlite)" = 600 ] ||
   fail "the class records are readable by others: $(ls -l state/lessons)"

@@ -14,7 +14,7 @@ import time
 
 import websockets
 
-from web_client import GOODBYE, TIMEOUT, await_taken, await_true, greet, key, keys_in, run_client
+from web_client import GONE, TIMEOUT, await_taken, await_true, gone, greet, key, keys_in, run_client
 
 base, runs, log = sys.argv[1].rstrip("/"), sys.argv[2], sys.argv[3]
 address = base.replace("http://", "ws://") + "/run"
@@ -62,15 +62,17 @@ async def new_run():
 async def wrong_secret(connection, secret, folder, others):
     await connection.send(key(1, b"x"))
     await await_taken(connection, 1)
-    # Secrets that are not this run's, one a digit off, get a run of their own.
+    # Secrets that are not this run's, one a digit off, get the same sentence and no run.
     for guess in ["0" * 32, secret[:-1] + ("0" if secret[-1] != "0" else "1"), secret + "0",
                   secret[:16]]:
-        other, other_secret, taken = await open_run(guess)
-        if other_secret == secret or taken != 0:
-            fail("the secret %r got the run of %r" % (guess, secret))
-        await other.send(bytes([GOODBYE]))
+        other = await websockets.connect(address, origin=base, open_timeout=TIMEOUT,
+                                         ping_interval=None)
+        sentence = await gone(other, guess)
+        if sentence != GONE:
+            fail("the secret %r was told %r" % (guess, sentence))
         await other.close()
-    await await_true(lambda: folders() - others == {folder}, "the guessed runs did not end")
+    if folders() - others != {folder}:
+        fail("a guessed secret started a run")
 
 
 # 1000 keys in messages of 1 to 5, typed while the connection is cut 100
