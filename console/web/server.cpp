@@ -119,7 +119,8 @@ class Server {
     // Pages coming back find the runs a server that died left; the records of
     // those that ended meanwhile are taken before their folders go.
     if (options.lastingFolder)
-      for (KeptRun& kept : ReachKeptRuns(options.runsParent, [this](const std::filesystem::path& run) {
+      for (KeptRun& kept :
+           ReachKeptRuns(options.runsParent, [this](const std::filesystem::path& run) {
              if (classRecords_)
                classRecords_->TakeLeft(run);
              else
