@@ -71,7 +71,9 @@ class WebBackend : public host::Backend {
     for (int fd : watch) polled.push_back({fd, POLLIN, 0});
     polled.push_back({output_.WatchedFd(), POLLIN, 0});
     polled.push_back({channel_, POLLIN, 0});
-    if (console::host::PollUntil(polled, deadline) <= 0) return;
+    bool events = console::host::PollUntil(polled, deadline) > 0;
+    input.watchedReady = console::host::EventsAmongFirst(polled, watch.size());
+    if (!events) return;
     if (polled[polled.size() - 2].revents != 0) output_.Relay();
     if (polled.back().revents != 0) Receive(input);
   }
