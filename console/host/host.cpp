@@ -244,6 +244,7 @@ void Host::HandleRequest(const console_link::RequestMessage& request) {
       Answer();
       return;
     case Request::Idle:
+      keys_->ProgramIdles();
       StopAt(
           {.kind = StopKind::Idle, .wantsTick = request.value == console_link::kIdleForKeyOrTick},
           SentAt(request));
@@ -298,6 +299,7 @@ void Host::AnswerStop() {
   Stop answered = unansweredStop_->stop;
   unansweredStop_.reset();
   if (answered.kind == StopKind::Pause) clock_.Paused(answered.ticks);
+  if (answered.kind == StopKind::Idle) keys_->IdleAnswered();
   Answer();
 }
 
