@@ -42,4 +42,29 @@ std::vector<std::uint8_t> PictureMessage(const PackedPicture& shown, const Packe
   return message;
 }
 
+std::vector<std::uint8_t> SpanMessage(const PackedPicture& shown, const PackedPicture& now) {
+  std::vector<std::uint8_t> message;
+  for (std::size_t row = 0; row < console_link::kHeight;) {
+    if (!RowDiffers(shown, now, row)) {
+      ++row;
+      continue;
+    }
+    std::size_t end = row, first = kPackedRow, last = 0;
+    for (; end < console_link::kHeight && RowDiffers(shown, now, end); ++end)
+      for (std::size_t byte = 0; byte < kPackedRow; ++byte)
+        if (shown[end * kPackedRow + byte] != now[end * kPackedRow + byte]) {
+          first = std::min(first, byte);
+          last = std::max(last, byte);
+        }
+    if (message.empty()) message.push_back(static_cast<std::uint8_t>(PageMessage::Picture));
+    for (std::size_t value : {row, end - row, first, last + 1 - first})
+      message.push_back(static_cast<std::uint8_t>(value));
+    for (std::size_t each = row; each < end; ++each)
+      message.insert(message.end(), now.begin() + each * kPackedRow + first,
+                     now.begin() + each * kPackedRow + last + 1);
+    row = end;
+  }
+  return message;
+}
+
 }  // namespace console::web

@@ -12,7 +12,7 @@ import urllib.request
 import websockets
 
 from web_client import (END, GOODBYE, HEARTBEAT, HELLO, PICTURE, RECORDS, SCREEN_TEXT, TAKEN,
-                        WELCOME, key)
+                        WELCOME, key, parts)
 
 url, runs, log, server = sys.argv[1:5]
 base, token = url.split("/?token=")
@@ -67,8 +67,16 @@ async def connect(address=socket_url, **options):
     return await websockets.connect(address, open_timeout=TIMEOUT, max_size=None, **options)
 
 
+# The parts of a frame read but not yet taken, by connection.
+PARTS = {}
+
+
+# The run's next message, a frame's parts one by one.
 async def next_message(connection):
-    return await asyncio.wait_for(connection.recv(), TIMEOUT)
+    waiting = PARTS.setdefault(id(connection), [])
+    while not waiting:
+        waiting.extend(parts(await asyncio.wait_for(connection.recv(), TIMEOUT)))
+    return waiting.pop(0)
 
 
 # The first message that is no picture, welcome, acknowledgement or heartbeat.
