@@ -156,15 +156,19 @@ void WebSocketSession::Drop() {
   beast::get_lowest_layer(ws_).socket().close(ignored);
 }
 
-// The server's one heartbeat pings the page, not a timer of its own: a class of
-// idle pages wakes the server once a beat, not once a page.
 void WebSocketSession::Opened() {
   open_ = true;
+  Read();
+}
+
+// Once the page has said which run it wants, the server's one heartbeat pings
+// it, not a timer of its own: a class of idle pages wakes the server once a
+// beat, not once a page. Until then the first message's own time limit holds.
+void WebSocketSession::JoinHeartbeat() {
   ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard_ = true; });
   beat_ = state_.heartbeat.Join(ws_.get_executor(), [weak = weak_from_this()] {
     if (auto self = weak.lock()) self->Beat();
   });
-  Read();
 }
 
 // A page that has sent nothing since the last beat's ping, not even its answer,
@@ -173,7 +177,8 @@ void WebSocketSession::Beat() {
   if (!open_) return;
   if (!heard_) return Drop();
   heard_ = false;
-  if (out_.empty())
+  // The page's first message from the server is its welcome or its end.
+  if (out_.empty() && run_)
     Queue({Outgoing::Kind::Bytes, {static_cast<std::uint8_t>(PageMessage::Heartbeat)}});
   if (pinging_ || closing_) return;
   pinging_ = true;
@@ -348,6 +353,7 @@ void WebSocketSession::OnRead(beast::error_code error) {
       greeted_ = true;
       state_.waiting.Remove(waiting_);
       firstMessage_.cancel();
+      JoinHeartbeat();
       Hello({reinterpret_cast<const char*>(body.data()), body.size()});
     }
   } else if (kind == KeyMessage::Goodbye) {

@@ -50,6 +50,7 @@ class WebSocketSession : public RunPage, public std::enable_shared_from_this<Web
   void TakeWaiting();
   void Drop();
   void Opened();
+  void JoinHeartbeat();
   void Beat();
   void Read();
   void OnRead(boost::beast::error_code error);
