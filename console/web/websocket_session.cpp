@@ -204,18 +204,7 @@ void WebSocketSession::Queue(Outgoing message) {
   if (!open_ || closing_) return;
   if (message.kind == Outgoing::Kind::Close) closing_ = true;
   out_.push_back(std::move(message));
-  PumpSoon();
-}
-
-// What is queued in one go, as the run's messages drained from its channel at
-// once are, goes out together.
-void WebSocketSession::PumpSoon() {
-  if (pumpSoon_) return;
-  pumpSoon_ = true;
-  asio::post(ws_.get_executor(), [self = shared_from_this()] {
-    self->pumpSoon_ = false;
-    self->Pump();
-  });
+  Pump();
 }
 
 // The messages that go out together when they wait together.

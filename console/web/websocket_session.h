@@ -57,7 +57,6 @@ class WebSocketSession : public RunPage, public std::enable_shared_from_this<Web
   void Hello(std::string_view secret);
   void BrokeProtocol();
   void Queue(Outgoing message);
-  void PumpSoon();
   void Pump();
   static bool Joins(Outgoing::Kind kind);
   bool HoldTaken();
@@ -78,7 +77,6 @@ class WebSocketSession : public RunPage, public std::enable_shared_from_this<Web
   bool open_ = false;             // the WebSocket is open
   bool closing_ = false;          // its close is queued: nothing more goes out
   bool writing_ = false;
-  bool pumpSoon_ = false;  // a Pump is posted
   bool holding_ = false;   // a lone "taken" waits for its key's change
   bool takenDue_ = false;  // it waited long enough
   bool greeted_ = false;   // the page has said which run it wants
