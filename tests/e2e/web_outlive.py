@@ -20,7 +20,7 @@ import time
 import websockets
 
 from web_client import (SCREEN_TEXT, TAKEN, TIMEOUT, WebClientError, await_true, greet, key,
-                        keys_in, run_client, server_user)
+                        keys_in, messages, run_client, server_user)
 
 console, runtime = sys.argv[1], sys.argv[2]
 upgrade = os.environ.get("UPGRADE")
@@ -122,13 +122,15 @@ class Page:
         return taken
 
     async def await_taken(self, number):
-        async for message in self.connection:
+        async for message in messages(self.connection):
             if message[0] == SCREEN_TEXT and b"Keys:" in message:
                 self.screen_kept = True
             if message[0] == TAKEN and int.from_bytes(message[1:5], "big") >= number:
                 return
 
     async def come_back(self, url):
+        """Opens the run again by its secret and sends the keys it did not take; returns
+        the last key number it took."""
         deadline = time.monotonic() + DEADLINE
         while time.monotonic() < deadline:
             try:
@@ -148,6 +150,7 @@ class Page:
         for n, t in self.unsent:
             await self.connection.send(key(n, t))
         self.resumed = None
+        return taken
 
     async def type(self, url):
         while self.typing:
@@ -164,7 +167,10 @@ class Page:
                     await asyncio.wait_for(self.await_taken(self.number), TIMEOUT)
                     break
                 except (websockets.exceptions.ConnectionClosed, OSError, asyncio.TimeoutError):
-                    await self.come_back(url)
+                    # The run may have taken the key before its "taken" was lost
+                    # with the server: the welcome says so, and no other comes.
+                    if await self.come_back(url) >= self.number:
+                        break
             self.unsent = []
             if self.resumed is None:
                 self.resumed = time.monotonic()

@@ -29,7 +29,7 @@ import time
 import websockets
 
 from web_client import (END, HELLO, NOBODY, NUMBERED, RECORDS, SCREEN_TEXT, TIMEOUT, WELCOME,
-                        WebClientError, key, run_client, server_user, take_screen_text)
+                        WebClientError, key, parts, run_client, server_user, take_screen_text)
 
 console, lessons, scratch, cases = sys.argv[1:5]
 options = sys.argv[5:]
@@ -148,7 +148,8 @@ class Page:
     async def read_until(self, check, seconds=TIMEOUT):
         async def read():
             while not check():
-                self.take(await self.connection.recv())
+                for message in parts(await self.connection.recv()):
+                    self.take(message)
         await asyncio.wait_for(read(), seconds)
 
     async def send(self, body):
