@@ -27,7 +27,7 @@ import websockets
 from figures import markdown_table
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e"))
-from web_client import NOBODY, server_user  # noqa: E402
+from web_client import NOBODY, parts, server_user  # noqa: E402
 
 HELLO, END = 16, 3
 TIMEOUT = 15
@@ -87,7 +87,8 @@ async def one_run(url):
                                       max_size=None, open_timeout=TIMEOUT,
                                       ping_interval=None) as connection:
             await connection.send(bytes([HELLO]))
-            while (await asyncio.wait_for(connection.recv(), TIMEOUT))[0] != END:
+            while all(part[0] != END
+                      for part in parts(await asyncio.wait_for(connection.recv(), TIMEOUT))):
                 pass
     except (OSError, asyncio.TimeoutError, websockets.exceptions.WebSocketException):
         pass

@@ -57,8 +57,12 @@ def main():
         echo = PtyTerminal(80, 25)
         echo.start(stamper, [os.path.join(build, "bench", "raw_echo")], env, scratch)
         try:
-            # The console has drawn its first screen once nothing more comes for a while.
-            if not console.quiet_for(1, START_TIMEOUT) or not console.received:
+            # The console has drawn its first screen once it has sent something, and
+            # then nothing more for a while.
+            deadline = time.monotonic() + START_TIMEOUT
+            while not console.received and time.monotonic() < deadline:
+                time.sleep(0.01)
+            if not console.received or not console.quiet_for(1, START_TIMEOUT):
                 fail("the console did not draw its first screen")
             ours, raw = [], []
             for _ in range(keys):

@@ -1,6 +1,6 @@
 """What idle web runs cost while a class reads: the server's wake-ups, and those of
-the runs' hosts and programs, over a window longer than two of the page's 15 s
-heartbeat periods, for 1 and COUNT connected runs and COUNT runs kept for
+the runs' hosts and programs, over a window of two of the page's 15 s heartbeat
+periods, for 1 and COUNT connected runs and COUNT runs kept for
 resume with their connections dropped; beside each, its goal.
 
 usage: web_idle.py BUILD_DIR LESSON_FOLDER [COUNT]
@@ -20,8 +20,13 @@ from figures import markdown_table
 from web_resume import Page, Server, fail, wait_for
 
 HEARTBEAT_SECONDS = 15
-WINDOW_SECONDS = 2 * HEARTBEAT_SECONDS + 5
+# A whole number of periods: every window holds as many beats, wherever it starts.
+WINDOW_SECONDS = 2 * HEARTBEAT_SECONDS
 SETTLE_SECONDS = 8
+# The server keeps at most a quarter of the runs waiting for their page from one
+# address, and half of its --max-runs in all: the pages come from as many
+# loopback addresses, and the server takes twice the runs, as keep every run.
+ADDRESSES = 8
 
 
 class Sample:
@@ -47,16 +52,18 @@ class Sample:
 
 
 async def open_pages(server, count):
-    pages = [Page(server.port) for _ in range(count)]
+    pages = [Page(server.port, "127.0.0.%d" % (1 + i % ADDRESSES)) for i in range(count)]
+    # A key each: a run that never took one waits only seconds for its page.
     for page in pages:
         await page.connect()
+        await page.type(b" ")
     readers = [asyncio.ensure_future(page.read_until(lambda: False, 3600)) for page in pages]
     return pages, readers
 
 
 async def measure(console, folder, scratch, count):
     one = Server(console, folder, scratch, "./launcher")
-    many = Server(console, folder, scratch, "./launcher", "--max-runs", str(count + 10))
+    many = Server(console, folder, scratch, "./launcher", "--max-runs", str(2 * count + 10))
     try:
         _, one_readers = await open_pages(one, 1)
         pages, readers = await open_pages(many, count)
@@ -77,6 +84,8 @@ async def measure(console, folder, scratch, count):
         sample = Sample(many.process.pid)
         await asyncio.sleep(WINDOW_SECONDS)
         kept = sample.end()
+        if len(proc_usage.descendants(many.process.pid)) < 1 + 2 * count:
+            fail("runs kept for resume ended while they were measured")
         for reader in one_readers:
             reader.cancel()
         return connected_one, connected_many, kept

@@ -27,7 +27,7 @@ from figures import cell, markdown_table
 E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e")
 sys.path.insert(0, E2E)
 from cut_proxy import CutProxy  # noqa: E402
-from web_client import (HELLO, PICTURE, SCREEN_TEXT, TAKEN, WELCOME, key, keys_in,  # noqa: E402
+from web_client import (HELLO, PICTURE, SCREEN_TEXT, TAKEN, WELCOME, key, keys_in, parts,  # noqa: E402
                         server_user, take_screen_text)
 
 TIMEOUT = 15
@@ -87,8 +87,9 @@ class Page:
     """What a page does, over python3-websockets: the run's secret, numbered keys kept
     until taken and sent again after a reconnect, and the screen's text as rows."""
 
-    def __init__(self, port):
+    def __init__(self, port, source="127.0.0.1"):
         self.base = "http://127.0.0.1:%d" % port
+        self.source = source  # the loopback address the page connects from
         self.secret, self.number, self.taken = "", 0, 0
         self.waiting = []  # (number, message) not yet taken
         self.rows = {}
@@ -98,7 +99,7 @@ class Page:
         import websockets
         self.connection = await websockets.connect(
             self.base.replace("http://", "ws://") + "/run", origin=self.base, max_size=None,
-            open_timeout=TIMEOUT, ping_interval=None)
+            open_timeout=TIMEOUT, ping_interval=None, local_addr=(self.source, 0))
         await self.connection.send(bytes([HELLO]) + self.secret.encode())
         welcome = await asyncio.wait_for(self.connection.recv(), TIMEOUT)
         if welcome[0] != WELCOME:
@@ -125,7 +126,8 @@ class Page:
     async def read_until(self, check, seconds=TIMEOUT):
         async def read():
             while not check():
-                self.took(await self.connection.recv())
+                for part in parts(await self.connection.recv()):
+                    self.took(part)
         await asyncio.wait_for(read(), seconds)
 
     def text(self):
@@ -213,9 +215,9 @@ async def restore_bytes(console, folder, scratch, runs):
 
             async def read():
                 while not whole():
-                    message = await page.connection.recv()
-                    got.add(message[0])
-                    page.took(message)
+                    for message in parts(await page.connection.recv()):
+                        got.add(message[0])
+                        page.took(message)
             await asyncio.wait_for(read(), TIMEOUT)
             if "Your choice?" not in page.text():
                 fail("the menu's text did not come back")

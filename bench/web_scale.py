@@ -31,7 +31,7 @@ from web_resume import PICTURE, SCREEN_TEXT, Server
 
 E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e")
 sys.path.insert(0, E2E)
-from web_client import HEARTBEAT, TAKEN, greet, key  # noqa: E402
+from web_client import HEARTBEAT, TAKEN, greet, key, messages  # noqa: E402
 
 KEYS_A_SECOND = 10
 TYPING_SECONDS = 12
@@ -92,7 +92,7 @@ class Run:
 
     async def read(self):
         try:
-            async for message in self.connection:
+            async for message in messages(self.connection):
                 if message[0] != HEARTBEAT:
                     self.took(message, time.monotonic())
         except Exception:

@@ -26,7 +26,7 @@ E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests
 sys.path.insert(0, E2E)
 from cut_proxy import CutProxy  # noqa: E402
 from web_client import (CLASS_PICTURE, CLASS_RUN, NUMBERED, PICTURE, RECORDS, TEXT, greet,
-                        key)  # noqa: E402
+                        key, messages)  # noqa: E402
 
 TIMEOUT = 60
 TYPING_SECONDS = 10
@@ -103,7 +103,7 @@ async def student(url, seen, index, start, latencies):
 
 async def drain_all(connection, pictures):
     try:
-        async for message in connection:
+        async for message in messages(connection):
             if message[0] == PICTURE:
                 pictures.append(time.monotonic())
     except websockets.ConnectionClosed:

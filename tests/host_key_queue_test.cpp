@@ -54,6 +54,24 @@ TEST_F(KeyQueueTest, ScriptKeysBeyondThePipeWaitInOrderAndTheProgramIsToldOfThem
   EXPECT_EQ(queue_->Waiting(), 0u);
 }
 
+// An idle program has read the pipe empty since its last idle stop was answered: a key
+// that went in after that answer still counts, or the program would wait for the next.
+TEST_F(KeyQueueTest, KeysThatWentInSinceTheLastIdleAnswerAreCounted) {
+  queue_->Add(Key(1));
+  queue_->Flush();
+  queue_->ProgramIdles();
+  EXPECT_EQ(queue_->Waiting(), 1u) << "before any answer, the pipe is asked";
+  queue_->IdleAnswered();
+  ASSERT_EQ(Take(1).size(), 1u);
+  queue_->ProgramIdles();
+  EXPECT_EQ(queue_->Waiting(), 0u);
+  queue_->IdleAnswered();
+  queue_->Add(Key(2));
+  queue_->Flush();
+  queue_->ProgramIdles();
+  EXPECT_EQ(queue_->Waiting(), 1u);
+}
+
 TEST_F(KeyQueueTest, AKeyboardFillsThePipeAndTheQueueThenItsKeysAreDropped) {
   std::size_t accepted = 0;
   while (queue_->AddFromKeyboard(Key(accepted))) {

@@ -21,6 +21,18 @@ PackedPicture Apply(PackedPicture shown, const Bytes& message) {
   return shown;
 }
 
+// What the run page does with its picture message: copies each run's span of rows in.
+PackedPicture ApplySpan(PackedPicture shown, const Bytes& message) {
+  for (std::size_t at = 1; at + 4 <= message.size();) {
+    std::size_t first = message[at], count = message[at + 1];
+    std::size_t from = message[at + 2], width = message[at + 3];
+    at += 4;
+    for (std::size_t row = first; row < first + count; ++row, at += width)
+      std::copy_n(message.begin() + at, width, shown.begin() + row * kPackedRow + from);
+  }
+  return shown;
+}
+
 TEST(WebFrame, PacksFourPixelsToAByteLeftmostFirst) {
   console_link::Pixels pixels{};
   pixels[0][0] = 3;
@@ -51,15 +63,37 @@ TEST(WebFrame, SendsTheRunsOfChangedRows) {
   EXPECT_EQ(Apply(black, whole), white);
 }
 
+// A letter typed: its 8 rows of 2 bytes go, not the rows' 80; rows apart are runs apart.
+TEST(WebFrame, TheRunPageGetsTheSpanOfTheChangedRows) {
+  PackedPicture black{}, picture{};
+  EXPECT_TRUE(SpanMessage(black, black).empty());
+  for (std::size_t row = 16; row < 24; ++row) picture[row * kPackedRow + 41] = 0x3C;
+  picture[20 * kPackedRow + 40] = 0xC0;
+  picture[199 * kPackedRow + 79] = 0x01;
+  Bytes message = SpanMessage(black, picture);
+  ASSERT_EQ(message.size(), 1 + (4 + 8 * 2) + (4 + 1));
+  EXPECT_EQ((Bytes(message.begin(), message.begin() + 5)), (Bytes{1, 16, 8, 40, 2}));
+  EXPECT_EQ((Bytes(message.begin() + 21, message.begin() + 25)), (Bytes{199, 1, 79, 1}));
+  EXPECT_EQ(ApplySpan(black, message), picture);
+}
+
 TEST(WebFrame, AnyChangeArrivesWhole) {
-  std::mt19937 random(1234);
-  PackedPicture shown{};
-  for (int round = 0; round < 50; ++round) {
-    PackedPicture now = shown;
-    for (int change = 0; change < 20; ++change)
-      now[random() % kPackedSize] = static_cast<std::uint8_t>(random());
-    EXPECT_EQ(Apply(shown, PictureMessage(shown, now)), now);
-    shown = now;
+  struct Case {
+    const char* label;
+    Bytes (*message)(const PackedPicture&, const PackedPicture&);
+    PackedPicture (*apply)(PackedPicture, const Bytes&);
+  } cases[] = {{"rows", PictureMessage, Apply}, {"spans", SpanMessage, ApplySpan}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.label);
+    std::mt19937 random(1234);
+    PackedPicture shown{};
+    for (int round = 0; round < 50; ++round) {
+      PackedPicture now = shown;
+      for (int change = 0; change < 20; ++change)
+        now[random() % kPackedSize] = static_cast<std::uint8_t>(random());
+      EXPECT_EQ(test.apply(shown, test.message(shown, now)), now);
+      shown = now;
+    }
   }
 }
 

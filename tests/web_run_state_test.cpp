@@ -63,10 +63,10 @@ TEST(WebRunState, EachKeyMessageReachesTheProgramOnce) {
 // The rows a picture message carries.
 Rows RowsOf(const std::vector<std::uint8_t>& message) {
   Rows rows;
-  for (std::size_t at = 1; at + 2 <= message.size();) {
-    std::size_t first = message[at], count = message[at + 1];
+  for (std::size_t at = 1; at + 4 <= message.size();) {
+    std::size_t first = message[at], count = message[at + 1], width = message[at + 3];
     for (std::size_t row = first; row < first + count; ++row) rows.push_back(row);
-    at += 2 + count * kPackedRow;
+    at += 4 + count * width;
   }
   return rows;
 }

@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config python3 git clang-format
   libsdl2-dev libncurses-dev libpng-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libboost-dev libqrencode-dev libseccomp-dev libsystemd-dev
+  libboost-dev libqrencode-dev libseccomp-dev libsystemd-dev zlib1g-dev
   libsqlite3-dev libpq-dev postgresql
   systemd tmux procps xvfb xdotool x11-utils imagemagick dpkg-dev
   clang libclang-rt-dev

@@ -12,10 +12,11 @@ class Headless : public host::Backend {
   void RestoreDisplay() override {}
   void Show(const console_link::Pixels&) override {}
   void Beep() override {}
-  void Wait(std::span<const int> watch, host::Moment deadline, host::Input&) override {
+  void Wait(std::span<const int> watch, host::Moment deadline, host::Input& input) override {
     std::vector<pollfd> fds;
     for (int fd : watch) fds.push_back({fd, POLLIN, 0});
     console::host::PollUntil(fds, deadline);
+    input.watchedReady = console::host::EventsAmongFirst(fds, watch.size());
   }
 };
 

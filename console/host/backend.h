@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -26,6 +27,8 @@ struct Input {
   bool quit = false;         // the user closed the window or the terminal went away
   bool interrupted = false;  // the user asked to end the run at once
   bool suspend = false;      // the user asked to stop the console for a while (Ctrl+Z)
+  // Bit i: the wait saw an event on watch[i]. A backend that cannot tell leaves every bit set.
+  std::uint32_t watchedReady = ~std::uint32_t{0};
 };
 
 class Backend {

@@ -112,7 +112,7 @@ int Host::Loop() {
     auto [output, errors] = held_.ReadEnds();
     std::array<int, 5> watch = {link_.host.control, SignalWakeFd(), output, errors, programExit_};
     backend_.Wait(watch, NextWake(), input);
-    held_.Take();
+    TakeHeldOutput(input, 2);
     if (input.suspend || TakeStopRequest()) StopForAWhile();
 
     if (int signal = CaughtSignal()) {
@@ -244,6 +244,7 @@ void Host::HandleRequest(const console_link::RequestMessage& request) {
       Answer();
       return;
     case Request::Idle:
+      keys_->ProgramIdles();
       StopAt(
           {.kind = StopKind::Idle, .wantsTick = request.value == console_link::kIdleForKeyOrTick},
           SentAt(request));
@@ -298,6 +299,7 @@ void Host::AnswerStop() {
   Stop answered = unansweredStop_->stop;
   unansweredStop_.reset();
   if (answered.kind == StopKind::Pause) clock_.Paused(answered.ticks);
+  if (answered.kind == StopKind::Idle) keys_->IdleAnswered();
   Answer();
 }
 
@@ -347,6 +349,12 @@ void Host::StopForAWhile() {
   backend_.ResumeDisplay();
 }
 
+// The held streams are read only when the wait saw them readable or closed, at
+// `first` and the next of what it watched: a read that cannot succeed is not tried.
+void Host::TakeHeldOutput(const Input& input, std::size_t first) {
+  if ((input.watchedReady >> first) & 0b11) held_.Take();
+}
+
 void Host::ShowIfChanged() {
   if (video_->mode.load() != console_link::DisplayMode::Graphics) return;
   std::uint32_t changes = video_->changes.load(std::memory_order_acquire);
@@ -376,7 +384,7 @@ void Host::KeepFailureInView() {
     auto [output, errors] = held_.ReadEnds();
     std::array<int, 3> watch = {SignalWakeFd(), output, errors};
     backend_.Wait(watch, wallDeadline_.value_or(kNever), input);
-    held_.Take();
+    TakeHeldOutput(input, 1);
     if (input.suspend || TakeStopRequest()) StopForAWhile();
     if (int signal = CaughtSignal()) {
       status_ = kSignalStatusBase + signal;

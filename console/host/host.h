@@ -67,6 +67,7 @@ class Host : private StoppedProgram {
   void EndRun(int status, std::string reason);
   void ProgramGone();
   void StopForAWhile();
+  void TakeHeldOutput(const Input& input, std::size_t first);
   void ShowIfChanged();
   Moment NextWake() const;
   bool ControlReadable() const;

@@ -55,6 +55,8 @@ void KeyQueue::Flush() {
   ssize_t wrote = console_link::RetryOnInterrupt(
       [&] { return ::write(pipeIn_, records.data(), records.size() * kRecordSize); });
   if (wrote <= 0) return;
+  ++writes_;
+  pipeEmpty_ = false;
   // A pipe takes whole records from writes of whole records.
   queue_.erase(queue_.begin(), queue_.begin() + wrote / static_cast<ssize_t>(kRecordSize));
   Publish();
@@ -62,7 +64,7 @@ void KeyQueue::Flush() {
 
 std::size_t KeyQueue::Waiting() const {
   int bytes = 0;
-  if (::ioctl(pipeOut_, FIONREAD, &bytes) != 0) bytes = 0;
+  if (!pipeEmpty_ && ::ioctl(pipeOut_, FIONREAD, &bytes) != 0) bytes = 0;
   return static_cast<std::size_t>(bytes) / kRecordSize + queue_.size();
 }
 

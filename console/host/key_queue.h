@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 
 #include "console_link/protocol.h"
@@ -36,6 +37,12 @@ class KeyQueue {
   void Flush();
   // Keys in the pipe and here.
   std::size_t Waiting() const;
+  // The program's idle stop has been answered; and the program stops idle
+  // again. A program reads the pipe empty before it stops idle: so when nothing
+  // went into the pipe between the two, the pipe is empty, and Waiting need not
+  // ask the pipe until the next key goes in.
+  void IdleAnswered() { writesAtIdleAnswer_ = writes_; }
+  void ProgramIdles() { pipeEmpty_ = writesAtIdleAnswer_ == writes_; }
 
  private:
   void Publish();
@@ -44,6 +51,9 @@ class KeyQueue {
   int pipeOut_;
   std::atomic<std::uint32_t>& held_;
   std::deque<console_link::KeyRecord> queue_;
+  std::uint64_t writes_ = 0;  // into the pipe
+  std::optional<std::uint64_t> writesAtIdleAnswer_;
+  bool pipeEmpty_ = false;  // known without asking the pipe
 };
 
 }  // namespace console::host

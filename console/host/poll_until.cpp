@@ -14,4 +14,11 @@ int PollUntil(std::span<pollfd> fds, Moment deadline) {
   return ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
 }
 
+std::uint32_t EventsAmongFirst(std::span<const pollfd> fds, std::size_t count) {
+  std::uint32_t events = 0;
+  for (std::size_t i = 0; i < count && i < fds.size(); ++i)
+    if (fds[i].revents != 0) events |= std::uint32_t{1} << i;
+  return events;
+}
+
 }  // namespace console::host

@@ -309,6 +309,7 @@ void Terminal::Wait(std::span<const int> watch, host::Moment deadline, host::Inp
   if (!input.keys.empty() || output_.Gone() || interrupted_ || suspendAsked_)
     deadline = steady_clock::now();
   console::host::PollUntil(fds, deadline);
+  input.watchedReady = console::host::EventsAmongFirst(fds, watch.size());
 
   if (fds.back().revents & POLLIN) {
     DrainResizes();

@@ -86,7 +86,9 @@ class WebBackend : public host::Backend {
     polled.push_back({output_.WatchedFd(), POLLIN, 0});
     polled.push_back({waitingUntil_ ? outliving_->socket.fd() : channel_, POLLIN, 0});
     host::Moment until = waitingUntil_ ? std::min(deadline, *waitingUntil_) : deadline;
-    if (console::host::PollUntil(polled, until) <= 0) return;
+    bool events = console::host::PollUntil(polled, until) > 0;
+    input.watchedReady = console::host::EventsAmongFirst(polled, watch.size());
+    if (!events) return;
     if (polled[polled.size() - 2].revents != 0) output_.Relay();
     if (polled.back().revents == 0) return;
     if (waitingUntil_)

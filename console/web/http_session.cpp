@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/web/page.h"
+#include "console/web/page_answer.h"
 #include "console/web/teacher_page.h"
 #include "console/web/teacher_session.h"
 #include "console/web/websocket_session.h"
@@ -104,10 +104,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         Leave();
         StartWebSocketSession(stream_.release_socket(), parser_->release(), state_);
         return;
-      case Route::Page:
-        return Respond(http::status::ok,
-                       std::string(reinterpret_cast<const char*>(kPage), kPageSize),
-                       "text/html; charset=utf-8");
+      case Route::Page: {
+        auto page = AnswerPage(View(request[http::field::accept_encoding]),
+                               View(request[http::field::if_none_match]));
+        return Respond(page.unchanged ? http::status::not_modified : http::status::ok,
+                       std::string(page.body), "text/html; charset=utf-8", nullptr, &page);
+      }
       case Route::Forbidden:
         return Respond(http::status::forbidden, "Forbidden\n");
       case Route::NotFound:
@@ -150,19 +152,26 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             "attachment; filename=\"class-records.csv\"");
   }
 
+  // The page's answers carry its tag, and may be kept by the browser to be asked after.
   void Respond(http::status status, std::string body,
-               const char* type = "text/plain; charset=utf-8", const char* attachment = nullptr) {
+               const char* type = "text/plain; charset=utf-8", const char* attachment = nullptr,
+               const PageAnswer* page = nullptr) {
     // A request that could not be read counts as HTTP/1.1, and its connection ends.
     const auto& request = parser_->get();
     bool whole = parser_->is_header_done();
-    bool keepAlive = status == http::status::ok && whole && request.keep_alive();
+    bool keepAlive = (status == http::status::ok || page) && whole && request.keep_alive();
     response_ = {status, whole ? request.version() : 11};
     response_.set(http::field::server, kServerName);
     response_.set(http::field::content_type, type);
-    response_.set(http::field::cache_control, "no-store");
+    response_.set(http::field::cache_control, page ? "no-cache" : "no-store");
+    if (page) {
+      response_.set(http::field::etag, page->tag);
+      response_.set(http::field::vary, "Accept-Encoding");
+      if (page->compressed) response_.set(http::field::content_encoding, "gzip");
+    }
     response_.set("Referrer-Policy", "no-referrer");
     response_.set("X-Content-Type-Options", "nosniff");
-    if (status == http::status::ok) response_.set("Content-Security-Policy", kPagePolicy);
+    if (status == http::status::ok || page) response_.set("Content-Security-Policy", kPagePolicy);
     if (status == http::status::method_not_allowed) response_.set(http::field::allow, "GET");
     if (attachment) response_.set(http::field::content_disposition, attachment);
     response_.keep_alive(keepAlive);

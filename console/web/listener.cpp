@@ -47,6 +47,9 @@ void Listener::Accept() {
     if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
     if (error) return Retry(error);
     retryAfter_ = kFirstRetry;
+    // Small answers go out at once, not held back until the last one is acknowledged.
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     StartHttpSession(std::move(socket), state_);
     Accept();
   });

@@ -45,10 +45,10 @@ constexpr Named kMessage[] = {
     {"watched", N(PageMessage::Watched)}, {"records", N(KeyMessage::Records)},
     {"text", N(KeyMessage::Text)}};
 constexpr Named kResume[] = {
-    {"welcome", N(PageMessage::Welcome)},     {"taken", N(PageMessage::Taken)},
-    {"elsewhere", N(PageMessage::Elsewhere)}, {"heartbeat", N(PageMessage::Heartbeat)},
-    {"hello", N(KeyMessage::Hello)},          {"numbered", N(KeyMessage::Numbered)},
-    {"goodbye", N(KeyMessage::Goodbye)}};
+    {"frame", N(PageMessage::Frame)},         {"welcome", N(PageMessage::Welcome)},
+    {"taken", N(PageMessage::Taken)},         {"elsewhere", N(PageMessage::Elsewhere)},
+    {"heartbeat", N(PageMessage::Heartbeat)}, {"hello", N(KeyMessage::Hello)},
+    {"numbered", N(KeyMessage::Numbered)},    {"goodbye", N(KeyMessage::Goodbye)}};
 
 // The browser's names of the keys without a character, and of those that type
 // a control character.
@@ -121,6 +121,7 @@ void WriteClient(std::ostream& out) {
                          {"ELSEWHERE", N(PageMessage::Elsewhere)},
                          {"HEARTBEAT", N(PageMessage::Heartbeat)},
                          {"WATCHED", N(PageMessage::Watched)},
+                         {"FRAME", N(PageMessage::Frame)},
                          {"CLASS_RUN", N(PageMessage::ClassRun)},
                          {"CLASS_PICTURE", N(PageMessage::ClassPicture)},
                          {"CLASS_TEXT", N(PageMessage::ClassText)},

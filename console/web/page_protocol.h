@@ -9,11 +9,14 @@ namespace console::web {
 
 // From the server.
 enum class PageMessage : std::uint8_t {
-  Picture = 1,  // runs of changed rows: first row, row count, then the packed rows
+  Picture = 1,  // runs of changed rows: first row, row count, the first byte and the byte
+                // count of the span of the rows that changed, then that span of each row
   Beep = 2,
   End = 3,      // the run's exit status (one byte), then the sentence in UTF-8
   Text = 4,     // the screen's changed text rows, its cursor, and what to announce
   Watched = 5,  // one byte: 1 while a teacher's page is open, 0 once none is
+  Frame = 6,    // several of these messages at once, each after its length: one byte
+                // below 128, else two, big-endian, the first's top bit set
   // The run's messages for coming back to it, numbered apart from the others.
   Welcome = 16,    // the last key number taken (4 bytes, big-endian), then the run's secret;
                    // the whole picture follows, to be drawn over black
@@ -23,7 +26,8 @@ enum class PageMessage : std::uint8_t {
   // The teacher's page's, each after the run's number (4 bytes, big-endian).
   ClassRun = 32,      // where the run is: a ClassRunState byte, then its place and name in
                       // UTF-8 between a new line; an empty name is not yet known
-  ClassPicture = 33,  // the run's picture changes, laid out as a Picture message's
+  ClassPicture = 33,  // the run's picture changes: runs of changed rows, each as its first
+                      // row, its row count, then the packed rows
   ClassText = 34,     // the watched run's screen text: its 25 rows in UTF-8 between new lines
 };
 

@@ -12,6 +12,21 @@ bool RowDiffers(const PackedPicture& a, const PackedPicture& b, std::size_t row)
   return !std::equal(a.begin() + start, a.begin() + start + kPackedRow, b.begin() + start);
 }
 
+// Calls `each` with the first row and the end of every run of consecutive changed rows.
+template <typename Each>
+void ForEachChangedRun(const PackedPicture& shown, const PackedPicture& now, Each each) {
+  for (std::size_t row = 0; row < console_link::kHeight;) {
+    if (!RowDiffers(shown, now, row)) {
+      ++row;
+      continue;
+    }
+    std::size_t end = row + 1;
+    while (end < console_link::kHeight && RowDiffers(shown, now, end)) ++end;
+    each(row, end);
+    row = end;
+  }
+}
+
 }  // namespace
 
 PackedPicture Pack(const console_link::Pixels& pixels) {
@@ -26,19 +41,31 @@ PackedPicture Pack(const console_link::Pixels& pixels) {
 
 std::vector<std::uint8_t> PictureMessage(const PackedPicture& shown, const PackedPicture& now) {
   std::vector<std::uint8_t> message;
-  for (std::size_t row = 0; row < console_link::kHeight;) {
-    if (!RowDiffers(shown, now, row)) {
-      ++row;
-      continue;
-    }
-    std::size_t end = row + 1;
-    while (end < console_link::kHeight && RowDiffers(shown, now, end)) ++end;
+  ForEachChangedRun(shown, now, [&](std::size_t row, std::size_t end) {
     if (message.empty()) message.push_back(static_cast<std::uint8_t>(PageMessage::Picture));
     message.push_back(static_cast<std::uint8_t>(row));
     message.push_back(static_cast<std::uint8_t>(end - row));
     message.insert(message.end(), now.begin() + row * kPackedRow, now.begin() + end * kPackedRow);
-    row = end;
-  }
+  });
+  return message;
+}
+
+std::vector<std::uint8_t> SpanMessage(const PackedPicture& shown, const PackedPicture& now) {
+  std::vector<std::uint8_t> message;
+  ForEachChangedRun(shown, now, [&](std::size_t row, std::size_t end) {
+    std::size_t first = kPackedRow, last = 0;
+    for (std::size_t byte = row * kPackedRow; byte < end * kPackedRow; ++byte)
+      if (shown[byte] != now[byte]) {
+        first = std::min(first, byte % kPackedRow);
+        last = std::max(last, byte % kPackedRow);
+      }
+    if (message.empty()) message.push_back(static_cast<std::uint8_t>(PageMessage::Picture));
+    for (std::size_t value : {row, end - row, first, last + 1 - first})
+      message.push_back(static_cast<std::uint8_t>(value));
+    for (std::size_t each = row; each < end; ++each)
+      message.insert(message.end(), now.begin() + each * kPackedRow + first,
+                     now.begin() + each * kPackedRow + last + 1);
+  });
   return message;
 }
 

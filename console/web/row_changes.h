@@ -17,4 +17,10 @@ PackedPicture Pack(const console_link::Pixels& pixels);
 // packed rows. Empty when no row changed.
 std::vector<std::uint8_t> PictureMessage(const PackedPicture& shown, const PackedPicture& now);
 
+// The run page's picture message that turns `shown` into `now`: runs of
+// consecutive changed rows, each as its first row, its row count, the first
+// byte and the byte count of the span that holds every change in them, then
+// that span of each row. Empty when no row changed.
+std::vector<std::uint8_t> SpanMessage(const PackedPicture& shown, const PackedPicture& now);
+
 }  // namespace console::web

@@ -43,7 +43,7 @@ std::chrono::milliseconds RunState::WaitForPage(Moment now,
 }
 
 std::vector<std::uint8_t> RunState::NextPicture() {
-  std::vector<std::uint8_t> message = PictureMessage(shownPicture_, picture_);
+  std::vector<std::uint8_t> message = SpanMessage(shownPicture_, picture_);
   shownPicture_ = picture_;
   return message;
 }

@@ -9,6 +9,8 @@
 
 #include "console/web/end_message.h"
 #include "console/web/ended_runs.h"
+#include "console/web/heartbeat.h"
+#include "console/web/page_socket.h"
 #include "console/web/route.h"
 #include "console/web/server_name.h"
 #include "console/web/server_options.h"
@@ -48,6 +50,8 @@ struct ServerState {
   WaitingList waitingRuns{WaitingRunLimitsFor(1)};
   EndedRuns ended{std::chrono::milliseconds{0}};
   bool stopping = false;
+  // Every open run page's heartbeat and ping, and the check that it still answers.
+  Heartbeat heartbeat{kHeartbeatEvery};
   TeacherHub teacher;                    // the teacher's pages and what they show
   RecordsQuery records;                  // the class records, where the server keeps them
   ClassRecords* classRecords = nullptr;  // where the runs' records go; none kept where null

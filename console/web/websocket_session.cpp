@@ -22,6 +22,11 @@ constexpr std::size_t kNumberSize = 4;
 // What the system holds for a page before the server's writes wait: room for
 // several whole pictures, but not for minutes of a page that reads nothing.
 constexpr int kSendBuffer = 128 * 1024;
+// How long the number of a key taken waits for the picture and text the key
+// changes, to go out with them as one message.
+constexpr std::chrono::milliseconds kTakenHold{10};
+// A part's length takes one or two bytes in a frame: a larger part goes alone.
+constexpr std::size_t kMostInFrame = 0x7fff;
 
 void PutNumber(std::vector<std::uint8_t>& message, std::uint32_t number) {
   for (int shift = 24; shift >= 0; shift -= 8)
@@ -38,9 +43,9 @@ std::uint32_t NumberAt(const std::uint8_t* bytes) {
 WebSocketSession::WebSocketSession(asio::ip::tcp::socket socket, ServerState& state)
     : ws_(std::move(socket)),
       state_(state),
-      heartbeat_(ws_.get_executor()),
       firstMessage_(ws_.get_executor()),
-      stalled_(ws_.get_executor()) {}
+      stalled_(ws_.get_executor()),
+      takenHold_(ws_.get_executor()) {}
 
 void WebSocketSession::Accept(http::request<http::empty_body> request) {
   beast::error_code ignored;
@@ -153,18 +158,33 @@ void WebSocketSession::Drop() {
 
 void WebSocketSession::Opened() {
   open_ = true;
-  WatchPageSocket(ws_);
   Read();
-  Heartbeat();
 }
 
-void WebSocketSession::Heartbeat() {
-  heartbeat_.expires_after(kHeartbeatEvery);
-  heartbeat_.async_wait([self = shared_from_this()](beast::error_code error) {
-    if (error || !self->open_) return;
-    if (self->out_.empty())
-      self->Queue({Outgoing::Kind::Bytes, {static_cast<std::uint8_t>(PageMessage::Heartbeat)}});
-    self->Heartbeat();
+// Once the page has said which run it wants, the server's one heartbeat pings
+// it, not a timer of its own: a class of idle pages wakes the server once a
+// beat, not once a page. Until then the first message's own time limit holds.
+void WebSocketSession::JoinHeartbeat() {
+  ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard_ = true; });
+  beat_ = state_.heartbeat.Join(ws_.get_executor(), [weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->Beat();
+  });
+}
+
+// A page that has sent nothing since the last beat's ping, not even its answer,
+// has lost its connection: it is cut, 15 to 30 s after it fell silent.
+void WebSocketSession::Beat() {
+  if (!open_) return;
+  if (!heard_) return Drop();
+  heard_ = false;
+  // The page's first message from the server is its welcome or its end.
+  if (out_.empty() && run_)
+    Queue({Outgoing::Kind::Bytes, {static_cast<std::uint8_t>(PageMessage::Heartbeat)}});
+  if (pinging_ || closing_) return;
+  pinging_ = true;
+  ws_.async_ping({}, [self = shared_from_this()](beast::error_code) {
+    self->pinging_ = false;
+    self->Pump();
   });
 }
 
@@ -187,10 +207,74 @@ void WebSocketSession::Queue(Outgoing message) {
   Pump();
 }
 
+// The messages that go out together when they wait together.
+bool WebSocketSession::Joins(Outgoing::Kind kind) {
+  using Kind = Outgoing::Kind;
+  return kind == Kind::Picture || kind == Kind::Text || kind == Kind::Taken || kind == Kind::Beep;
+}
+
+// A key's "taken", and the picture it changed, wait a moment for its text: the
+// text follows once the program waits again. Anything else behind them goes at once.
+bool WebSocketSession::HoldTaken() {
+  if (takenDue_) return false;
+  bool taken = false;
+  for (const Outgoing& each : out_) {
+    if (!Joins(each.kind) || each.kind == Outgoing::Kind::Text) return false;
+    taken = taken || each.kind == Outgoing::Kind::Taken;
+  }
+  if (!taken) return false;
+  if (holding_) return true;
+  holding_ = true;
+  takenHold_.expires_after(kTakenHold);
+  takenHold_.async_wait([weak = weak_from_this()](beast::error_code error) {
+    auto self = weak.lock();
+    if (!self || error) return;
+    self->holding_ = false;
+    self->takenDue_ = true;
+    self->Pump();
+  });
+  return true;
+}
+
+// The picture, text, "taken" and beep at the front become one message: a frame
+// of them where there are several.
+void WebSocketSession::Bundle() {
+  std::vector<std::vector<std::uint8_t>> parts;
+  auto end = out_.begin();
+  for (; end != out_.end() && Joins(end->kind); ++end) {
+    Fill(*end);
+    if (!end->bytes.empty()) parts.push_back(std::move(end->bytes));
+  }
+  bool taken = std::any_of(out_.begin(), end,
+                           [](const Outgoing& each) { return each.kind == Outgoing::Kind::Taken; });
+  out_.erase(out_.begin(), end);
+  if (taken) {
+    takenDue_ = false;
+    if (holding_) takenHold_.cancel();
+    holding_ = false;
+  }
+  bool fits = std::all_of(parts.begin(), parts.end(),
+                          [](const auto& part) { return part.size() <= kMostInFrame; });
+  if (parts.size() < 2 || !fits) {
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+      out_.push_front({Outgoing::Kind::Bytes, std::move(*part)});
+    return;
+  }
+  std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(PageMessage::Frame)};
+  for (const auto& part : parts) {
+    if (part.size() >= 0x80) frame.push_back(static_cast<std::uint8_t>(0x80 | part.size() >> 8));
+    frame.push_back(static_cast<std::uint8_t>(part.size()));
+    frame.insert(frame.end(), part.begin(), part.end());
+  }
+  out_.push_front({Outgoing::Kind::Bytes, std::move(frame)});
+}
+
 void WebSocketSession::Pump() {
   while (!writing_ && !out_.empty() && open_) {
     Outgoing& next = out_.front();
     if (next.kind == Outgoing::Kind::Close) {
+      // A close waits for the ping going out: the two may not overlap.
+      if (pinging_) return;
       Writing();
       ws_.async_close(next.code, [self = shared_from_this()](beast::error_code) {
         self->stalled_.cancel();
@@ -200,12 +284,10 @@ void WebSocketSession::Pump() {
       });
       return;
     }
-    if (next.kind == Outgoing::Kind::Picture || next.kind == Outgoing::Kind::Text) {
-      Fill(next);
-      if (next.bytes.empty()) {
-        out_.pop_front();
-        continue;
-      }
+    if (Joins(next.kind)) {
+      if (HoldTaken()) return;
+      Bundle();
+      continue;
     }
     Writing();
     ws_.async_write(asio::buffer(next.bytes),
@@ -243,11 +325,12 @@ void WebSocketSession::OnRead(beast::error_code error) {
     if (error.category() == websocket::make_error_code(websocket::error::closed).category() &&
         error != websocket::error::closed)
       parting_ = Parting::Broken;
-    heartbeat_.cancel();
+    state_.heartbeat.Leave(beat_);
     if (auto run = std::move(run_)) run->Lost(this, parting_);
     runState_ = nullptr;
     return;
   }
+  heard_ = true;
   auto data = static_cast<const std::uint8_t*>(in_.cdata().data());
   std::span<const std::uint8_t> message(data, ws_.got_binary() ? in_.size() : 0);
   auto kind = message.empty() ? KeyMessage{} : static_cast<KeyMessage>(message[0]);
@@ -259,6 +342,7 @@ void WebSocketSession::OnRead(beast::error_code error) {
       greeted_ = true;
       state_.waiting.Remove(waiting_);
       firstMessage_.cancel();
+      JoinHeartbeat();
       Hello({reinterpret_cast<const char*>(body.data()), body.size()});
     }
   } else if (kind == KeyMessage::Goodbye) {

@@ -50,20 +50,24 @@ class WebSocketSession : public RunPage, public std::enable_shared_from_this<Web
   void TakeWaiting();
   void Drop();
   void Opened();
-  void Heartbeat();
+  void JoinHeartbeat();
+  void Beat();
   void Read();
   void OnRead(boost::beast::error_code error);
   void Hello(std::string_view secret);
   void BrokeProtocol();
   void Queue(Outgoing message);
   void Pump();
+  static bool Joins(Outgoing::Kind kind);
+  bool HoldTaken();
+  void Bundle();
   void Writing();
 
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
   ServerState& state_;
-  boost::asio::steady_timer heartbeat_;
   boost::asio::steady_timer firstMessage_;  // for the page to say which run it wants
   boost::asio::steady_timer stalled_;       // for the page to read what is being written
+  boost::asio::steady_timer takenHold_;     // for the change a taken key makes
   WaitingList::Id waiting_ = 0;             // on the waiting list until the page says
   std::string address_;
   boost::beast::flat_buffer in_;
@@ -73,7 +77,12 @@ class WebSocketSession : public RunPage, public std::enable_shared_from_this<Web
   bool open_ = false;             // the WebSocket is open
   bool closing_ = false;          // its close is queued: nothing more goes out
   bool writing_ = false;
-  bool greeted_ = false;  // the page has said which run it wants
+  bool holding_ = false;   // a lone "taken" waits for its key's change
+  bool takenDue_ = false;  // it waited long enough
+  bool greeted_ = false;   // the page has said which run it wants
+  Heartbeat::Id beat_ = 0;
+  bool heard_ = true;     // the page has sent something since the last beat, or just opened
+  bool pinging_ = false;  // the last ping is still going out
   Parting parting_ = Parting::Lost;
 };
 

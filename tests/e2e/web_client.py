@@ -40,6 +40,25 @@ async def gone(connection, secret):
     if message[0] != END:
         raise WebClientError("an unknown secret got the message %r, not the end" % message[:20])
     return message[2:].decode()
+def parts(message):
+    """The messages a frame holds, in order, or the message itself."""
+    if message[0] != FRAME:
+        return [message]
+    found, at = [], 1
+    while at < len(message):
+        length, at = message[at], at + 1
+        if length & 0x80:
+            length, at = (length & 0x7F) << 8 | message[at], at + 1
+        found.append(message[at:at + length])
+        at += length
+    return found
+
+
+async def messages(connection):
+    """The run's messages, each on its own, as a frame's parts come apart."""
+    async for message in connection:
+        for part in parts(message):
+            yield part
 
 
 def key(number, text):
@@ -50,7 +69,7 @@ def key(number, text):
 async def await_taken(connection, number):
     """Reads until the run has taken key message `number`."""
     async def taken():
-        async for message in connection:
+        async for message in messages(connection):
             if message[0] == TAKEN and int.from_bytes(message[1:5], "big") >= number:
                 return
     await asyncio.wait_for(taken(), TIMEOUT)

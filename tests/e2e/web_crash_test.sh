@@ -31,7 +31,7 @@ async def main():
     async with websockets.connect(url.replace("http", "ws") + "/run", origin=url) as page:
         await greet(page)
         rows = [""] * 25
-        async for message in page:
+        async for message in messages(page):
             if message[0] == SCREEN_TEXT:
                 apply_text(rows, message)
             elif message[0] == END:

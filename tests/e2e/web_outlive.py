@@ -20,7 +20,7 @@ import time
 import websockets
 
 from web_client import (SCREEN_TEXT, TAKEN, TIMEOUT, WebClientError, await_true, greet, key,
-                        keys_in, run_client, server_user)
+                        keys_in, messages, run_client, server_user)
 
 console, runtime = sys.argv[1], sys.argv[2]
 upgrade = os.environ.get("UPGRADE")
@@ -122,7 +122,7 @@ class Page:
         return taken
 
     async def await_taken(self, number):
-        async for message in self.connection:
+        async for message in messages(self.connection):
             if message[0] == SCREEN_TEXT and b"Keys:" in message:
                 self.screen_kept = True
             if message[0] == TAKEN and int.from_bytes(message[1:5], "big") >= number:

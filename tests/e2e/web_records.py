@@ -29,11 +29,12 @@ import time
 import websockets
 
 from web_client import (END, HELLO, NOBODY, NUMBERED, RECORDS, SCREEN_TEXT, TIMEOUT, WELCOME,
-                        WebClientError, key, run_client, server_user, take_screen_text)
+                        WebClientError, key, parts, run_client, server_user, take_screen_text)
 
 console, lessons, scratch, cases = sys.argv[1:5]
 options = sys.argv[5:]
 ENTER = bytes([RECORDS, 13, 0x1C])
+LESSON_SECONDS = 0.3
 environment = dict(os.environ, XDG_STATE_HOME=os.path.join(scratch, "state"))
 os.makedirs(environment["XDG_STATE_HOME"], exist_ok=True)
 if os.geteuid() == 0:
@@ -148,7 +149,8 @@ class Page:
     async def read_until(self, check, seconds=TIMEOUT):
         async def read():
             while not check():
-                self.take(await self.connection.recv())
+                for message in parts(await self.connection.recv()):
+                    self.take(message)
         await asyncio.wait_for(read(), seconds)
 
     async def send(self, body):
@@ -233,10 +235,13 @@ async def a_lesson():
         expect_row(row, record, server.name, run)
         if (row["lesson"], row["module"]) != ("B", "TELSIR.KVX") or row["end reason"]:
             fail("the row of lesson B before its end is %r" % row)
+        # The lesson lasts at least this long from its record, which the
+        # duration, in tenths of a second, is to show.
+        await asyncio.sleep(LESSON_SECONDS)
         await page.end()
         (row,) = ended_rows(name)
         if row["end reason"] != "program ended" or row["status"] != "0" or \
-                not float(row["duration (s)"]) > 0:
+                not float(row["duration (s)"]) >= LESSON_SECONDS:
             fail("the row's end is %r" % row)
 
 

@@ -1,6 +1,8 @@
-"""Refusals of the lesson server, from WebSocket clients: web_refusal.py URL RUNS LOG."""
+"""The lesson server's refusals, and the forms of its page: web_refusal.py URL RUNS LOG."""
 import asyncio
 import base64
+import gzip
+import http.client
 import os
 import signal
 import sys
@@ -10,7 +12,7 @@ import urllib.request
 import websockets
 
 from web_client import (END, GOODBYE, HEARTBEAT, HELLO, PICTURE, RECORDS, SCREEN_TEXT, TAKEN,
-                        WELCOME, key)
+                        WELCOME, key, parts)
 
 url, runs, log, server = sys.argv[1:5]
 base, token = url.split("/?token=")
@@ -31,13 +33,50 @@ def http_status(path):
         return error.code, b""
 
 
+def page_answer(headers):
+    host, port = base.replace("http://", "").rsplit(":", 1)
+    connection = http.client.HTTPConnection(host, int(port), timeout=TIMEOUT)
+    connection.request("GET", "/?token=" + token, headers=headers)
+    answer = connection.getresponse()
+    body = answer.read()
+    connection.close()
+    return answer.status, answer.getheader("Content-Encoding"), answer.getheader("ETag"), body
+
+
+# The page goes compressed only to a client that takes gzip; one that holds it
+# already, by its tag, gets 304 and no page.
+def page_forms():
+    status, coding, plain_tag, plain = page_answer({})
+    if status != 200 or coding or b"<canvas" not in plain:
+        fail("a client that names no coding got %d, %s" % (status, coding))
+    status, coding, tag, packed = page_answer({"Accept-Encoding": "br, gzip"})
+    if status != 200 or coding != "gzip" or gzip.decompress(packed) != plain:
+        fail("a client that takes gzip got %d, %s, not the page compressed" % (status, coding))
+    for headers, named in [({"Accept-Encoding": "gzip", "If-None-Match": tag}, "its"),
+                           ({"If-None-Match": plain_tag}, "the plain page's")]:
+        status, _, _, body = page_answer(headers)
+        if status != 304 or body:
+            fail("a reload naming %s tag got %d and %d bytes" % (named, status, len(body)))
+    status, _, _, body = page_answer({"Accept-Encoding": "gzip;q=0", "If-None-Match": '"other"'})
+    if status != 200 or body != plain:
+        fail("a client refusing gzip, holding another page, did not get the plain page")
+
+
 async def connect(address=socket_url, **options):
     options.setdefault("origin", origin)
     return await websockets.connect(address, open_timeout=TIMEOUT, max_size=None, **options)
 
 
+# The parts of a frame read but not yet taken, by connection.
+PARTS = {}
+
+
+# The run's next message, a frame's parts one by one.
 async def next_message(connection):
-    return await asyncio.wait_for(connection.recv(), TIMEOUT)
+    waiting = PARTS.setdefault(id(connection), [])
+    while not waiting:
+        waiting.extend(parts(await asyncio.wait_for(connection.recv(), TIMEOUT)))
+    return waiting.pop(0)
 
 
 # The first message that is no picture, welcome, acknowledgement or heartbeat.
@@ -146,6 +185,7 @@ async def main():
             fail("GET %s gave %d, expected %d" % (path, status, want))
         if status == 200 and b"<canvas" not in body:
             fail("the page has no canvas")
+    page_forms()
 
     witness = await new_run()
     await await_folders(1)
