@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
-#include <set>
 #include <vector>
 
 #include "console/records/sqlite_store.h"
@@ -97,16 +97,24 @@ TEST(RecordWriter, KeepsRowsWhileTheDatabaseIsAwayAndWritesThemWhenItIsBack) {
   ASSERT_EQ(rows->size(), 50u);
   EXPECT_EQ(rows->at(1).key, "2");
   EXPECT_EQ(rows->at(1).endReason, console::records::EndReason::ProgramEnded);
-  const auto lines = log.Lines();
-  // Each said once; the rows lost may be told before the failure is, as the
-  // writer may not have tried the database yet when the hold fills.
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()),
-            (std::set<std::string>{
-                "class records: disk full; the rows are kept in memory and written when the "
-                "database is back",
-                "class records: the database is back; the rows held are being written",
-                "class records: 10 rows were lost: more than 50 waited for the database"}));
+  // The failure and the return are each said once. The rows lost are told as
+  // the writer finds them, so a writer that retried while the hold filled
+  // tells them in more than one line; together they are the ten.
+  std::vector<std::string> said;
+  std::size_t lost = 0;
+  for (const auto& line : log.Lines()) {
+    std::size_t count = 0;
+    if (std::sscanf(line.c_str(), "class records: %zu rows were lost: more than 50 waited",
+                    &count) == 1)
+      lost += count;
+    else
+      said.push_back(line);
+  }
+  EXPECT_EQ(lost, 10u);
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "class records: disk full; the rows are kept in memory and written when the "
+                      "database is back",
+                      "class records: the database is back; the rows held are being written"}));
 }
 
 TEST(RecordWriter, RemovesRowsOlderThanTheDaysKept) {
