@@ -1,6 +1,8 @@
 #include "console/web/host_starter.h"
 
+#include <fcntl.h>
 #include <linux/close_range.h>
+#include <linux/limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -8,8 +10,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <linux/limits.h>
 
 #include <array>
 #include <cerrno>
@@ -32,6 +32,8 @@ constexpr int kStarterSocket = 3;
 // A start is two forks of a small process; longer means the starter is stuck.
 constexpr auto kAnswerWithin = 2s;
 constexpr std::int64_t kNoOutliving = -1;
+// How soon the starter tries again to make a spare host it could not make.
+constexpr int kRetryMs = 100;
 
 // What the server asks: the run's folder follows, the host's end of its channel goes along.
 struct Request {
@@ -57,8 +59,8 @@ bool SendWith(int socket, std::span<const iovec> parts, int fd) {
     header->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
   }
-  return console_link::RetryOnInterrupt([&] { return ::sendmsg(socket, &message, MSG_NOSIGNAL); }) >=
-         0;
+  return console_link::RetryOnInterrupt(
+             [&] { return ::sendmsg(socket, &message, MSG_NOSIGNAL); }) >= 0;
 }
 
 void Tell(Answer answer) {
@@ -66,24 +68,15 @@ void Tell(Answer answer) {
   SendWith(kStarterSocket, {&part, 1}, -1);
 }
 
-// The go-between: forks the host, tells the server its process id and exits,
-// leaving the host to the server.
-[[noreturn]] void StartOne(int channel, const std::filesystem::path& folder,
-                           const std::vector<std::string>& program,
-                           const RunConfinement& confinement,
-                           std::optional<std::chrono::milliseconds> outlive) {
-  pid_t host = ::fork();
-  if (host == 0) {
-    ::close(kStarterSocket);
-    BeTheRun(channel, folder, program, confinement, outlive);
-  }
-  Tell({host, host < 0 ? errno : 0});
-  std::_Exit(0);
-}
-
-// The starter: one host for each request, until the server's end closes.
-[[noreturn]] void Serve(const std::vector<std::string>& program,
-                        const RunConfinement& confinement) {
+// A request from the server: the run's folder, how long it may outlive its
+// server, and the host's end of its channel. Nothing where the server's end
+// has closed.
+struct Received {
+  int channel = -1;
+  std::filesystem::path folder;
+  std::optional<std::chrono::milliseconds> outlive;
+};
+std::optional<Received> Receive() {
   std::array<char, sizeof(Request) + PATH_MAX> bytes{};
   for (;;) {
     iovec part{bytes.data(), bytes.size()};
@@ -95,29 +88,64 @@ void Tell(Answer answer) {
     message.msg_controllen = control.size();
     ssize_t got = console_link::RetryOnInterrupt(
         [&] { return ::recvmsg(kStarterSocket, &message, MSG_CMSG_CLOEXEC); });
-    if (got <= 0) std::_Exit(0);
-    int channel = -1;
+    if (got <= 0) return std::nullopt;
+    Received received;
     if (cmsghdr* header = CMSG_FIRSTHDR(&message);
         header != nullptr && header->cmsg_type == SCM_RIGHTS)
-      std::memcpy(&channel, CMSG_DATA(header), sizeof(int));
-    if (channel < 0 || static_cast<std::size_t>(got) <= sizeof(Request)) {
-      if (channel >= 0) ::close(channel);
+      std::memcpy(&received.channel, CMSG_DATA(header), sizeof(int));
+    if (received.channel < 0 || static_cast<std::size_t>(got) <= sizeof(Request)) {
+      if (received.channel >= 0) ::close(received.channel);
       Tell({-1, EINVAL});
       continue;
     }
     Request request;
     std::memcpy(&request, bytes.data(), sizeof request);
-    std::filesystem::path folder(std::string(bytes.data() + sizeof request,
-                                             static_cast<std::size_t>(got) - sizeof request));
-    std::optional<std::chrono::milliseconds> outlive;
-    if (request.outliveMs != kNoOutliving) outlive = std::chrono::milliseconds(request.outliveMs);
+    received.folder =
+        std::string(bytes.data() + sizeof request, static_cast<std::size_t>(got) - sizeof request);
+    if (request.outliveMs != kNoOutliving)
+      received.outlive = std::chrono::milliseconds(request.outliveMs);
+    return received;
+  }
+}
+
+// The spare host: waits for the server's next request, tells the starter it
+// has taken one and becomes that run's host.
+[[noreturn]] void BeTheSpare(int taken, const std::vector<std::string>& program,
+                             const RunConfinement& confinement) {
+  std::optional<Received> request = Receive();
+  if (!request) std::_Exit(0);
+  Tell({::getpid(), 0});
+  [[maybe_unused]] ssize_t told = ::write(taken, "t", 1);
+  ::close(taken);
+  ::close(kStarterSocket);
+  BeTheRun(request->channel, request->folder, program, confinement, request->outlive);
+}
+
+// The starter: keeps one spare host ready, the server's child, and makes the
+// next as soon as it is taken or gone; ends once the server's end closes.
+[[noreturn]] void Serve(const std::vector<std::string>& program,
+                        const RunConfinement& confinement) {
+  for (;;) {
+    int taken[2];
+    if (::pipe2(taken, O_CLOEXEC) != 0) std::_Exit(1);
     pid_t between = ::fork();
-    if (between == 0) StartOne(channel, folder, program, confinement, outlive);
-    ::close(channel);
-    if (between < 0)
-      Tell({-1, errno});
-    else
-      console_link::RetryOnInterrupt([between] { return ::waitpid(between, nullptr, 0); });
+    if (between == 0) {
+      // The go-between leaves the spare to the server, the subreaper.
+      ::close(taken[0]);
+      pid_t spare = ::fork();
+      if (spare == 0) BeTheSpare(taken[1], program, confinement);
+      std::_Exit(spare < 0 ? 1 : 0);
+    }
+    ::close(taken[1]);
+    int status = 1;
+    if (between > 0) console_link::RetryOnInterrupt([&] { return ::waitpid(between, &status, 0); });
+    // Where no spare could be made, it is tried again a moment later.
+    bool spare = between > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    pollfd watched[2] = {{taken[0], POLLIN, 0}, {kStarterSocket, 0, 0}};
+    int ready = console_link::RetryOnInterrupt(
+        [&] { return spare ? ::poll(watched, 2, -1) : ::poll(&watched[1], 1, kRetryMs); });
+    ::close(taken[0]);
+    if (ready > 0 && (watched[1].revents & (POLLHUP | POLLERR)) != 0) std::_Exit(0);
   }
 }
 
@@ -135,8 +163,7 @@ void Tell(Answer answer) {
 
 }  // namespace
 
-HostStarter::HostStarter(std::vector<std::string> program, RunConfinement confinement,
-                         int socket)
+HostStarter::HostStarter(std::vector<std::string> program, RunConfinement confinement, int socket)
     : program_(std::move(program)), confinement_(std::move(confinement)), socket_(socket) {}
 
 HostStarter::HostStarter(HostStarter&& other) noexcept
@@ -199,10 +226,10 @@ console_link::Result<ForkedHost, console_link::Refusal> HostStarter::Ask(
   Answer answer;
   pollfd ready{socket_, POLLIN, 0};
   bool answered =
-      sent &&
-      console_link::RetryOnInterrupt([&] {
-        return ::poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(kAnswerWithin).count()));
-      }) > 0 &&
+      sent && console_link::RetryOnInterrupt([&] {
+                return ::poll(&ready, 1,
+                              static_cast<int>(std::chrono::milliseconds(kAnswerWithin).count()));
+              }) > 0 &&
       console_link::RetryOnInterrupt([&] { return ::recv(socket_, &answer, sizeof answer, 0); }) ==
           static_cast<ssize_t>(sizeof answer);
   if (!answered) {
@@ -212,8 +239,7 @@ console_link::Result<ForkedHost, console_link::Refusal> HostStarter::Ask(
   }
   if (answer.pid < 0) {
     ::close(ends[0]);
-    return console_link::Refusal{std::string("cannot start a run: ") +
-                                 std::strerror(answer.error)};
+    return console_link::Refusal{std::string("cannot start a run: ") + std::strerror(answer.error)};
   }
   return ForkedHost{answer.pid, ends[0]};
 }

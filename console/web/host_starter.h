@@ -18,11 +18,13 @@
 // server would copy its page tables and share its pages, so a run's start
 // and its memory would grow with the number of runs open.
 //
-// Each host is still the server's child, which reaps it and reads its status:
-// the starter forks a go-between, which forks the host and exits at once, and
-// the server, a child subreaper, inherits the host. A host's place in the
-// process tree is thus the same as when the server forked it itself, through
-// a reload and a crash of the server alike.
+// The starter keeps one host forked ahead, a spare, which takes the next
+// run's request itself: a run starts in the time of one message, and the
+// starter forks the next spare meanwhile. Each host is still the server's
+// child, which reaps it and reads its status: a go-between forks the spare
+// and exits at once, and the server, a child subreaper, inherits it. A host's
+// place in the process tree is thus the same as when the server forked it
+// itself, through a reload and a crash of the server alike.
 namespace console::web {
 
 class HostStarter {
