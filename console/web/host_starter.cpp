@@ -163,13 +163,18 @@ std::optional<Received> Receive() {
 
 }  // namespace
 
-HostStarter::HostStarter(std::vector<std::string> program, RunConfinement confinement, int socket)
-    : program_(std::move(program)), confinement_(std::move(confinement)), socket_(socket) {}
+HostStarter::HostStarter(std::vector<std::string> program, RunConfinement confinement, int socket,
+                         pid_t pid)
+    : program_(std::move(program)),
+      confinement_(std::move(confinement)),
+      socket_(socket),
+      pid_(pid) {}
 
 HostStarter::HostStarter(HostStarter&& other) noexcept
     : program_(std::move(other.program_)),
       confinement_(std::move(other.confinement_)),
-      socket_(std::exchange(other.socket_, -1)) {}
+      socket_(std::exchange(other.socket_, -1)),
+      pid_(std::exchange(other.pid_, -1)) {}
 
 HostStarter::~HostStarter() {
   if (socket_ >= 0) ::close(socket_);
@@ -179,12 +184,12 @@ HostStarter HostStarter::Make(std::vector<std::string> program, RunConfinement c
   if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
     std::fprintf(stderr, "console: hosts start from the server: cannot adopt them: %s\n",
                  std::strerror(errno));
-    return HostStarter(std::move(program), std::move(confinement), -1);
+    return HostStarter(std::move(program), std::move(confinement), -1, -1);
   }
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
     std::fprintf(stderr, "console: hosts start from the server: %s\n", std::strerror(errno));
-    return HostStarter(std::move(program), std::move(confinement), -1);
+    return HostStarter(std::move(program), std::move(confinement), -1, -1);
   }
   pid_t server = ::getpid();
   std::fflush(nullptr);
@@ -197,9 +202,9 @@ HostStarter HostStarter::Make(std::vector<std::string> program, RunConfinement c
   if (starter < 0) {
     std::fprintf(stderr, "console: hosts start from the server: %s\n", std::strerror(errno));
     ::close(ends[0]);
-    return HostStarter(std::move(program), std::move(confinement), -1);
+    return HostStarter(std::move(program), std::move(confinement), -1, -1);
   }
-  return HostStarter(std::move(program), std::move(confinement), ends[0]);
+  return HostStarter(std::move(program), std::move(confinement), ends[0], starter);
 }
 
 console_link::Result<ForkedHost, console_link::Refusal> HostStarter::Start(
@@ -242,6 +247,11 @@ console_link::Result<ForkedHost, console_link::Refusal> HostStarter::Ask(
     return console_link::Refusal{std::string("cannot start a run: ") + std::strerror(answer.error)};
   }
   return ForkedHost{answer.pid, ends[0]};
+}
+
+void HostStarter::Reaped(pid_t pid) {
+  std::lock_guard lock(mutex_);
+  if (pid == pid_ && socket_ >= 0) Lost("it ended");
 }
 
 // The server goes on forking its hosts itself.

@@ -42,8 +42,12 @@ class HostStarter {
   console_link::Result<ForkedHost, console_link::Refusal> Start(
       const std::filesystem::path& folder, std::optional<std::chrono::milliseconds> outlive);
 
+  // The server has reaped `pid`, a child of its that was no run: where that
+  // was the starter, hosts are forked from the server from now on.
+  void Reaped(pid_t pid);
+
  private:
-  HostStarter(std::vector<std::string> program, RunConfinement confinement, int socket);
+  HostStarter(std::vector<std::string> program, RunConfinement confinement, int socket, pid_t pid);
   console_link::Result<ForkedHost, console_link::Refusal> Ask(
       const std::filesystem::path& folder, std::optional<std::chrono::milliseconds> outlive);
   void Lost(const std::string& why);
@@ -52,6 +56,7 @@ class HostStarter {
   RunConfinement confinement_;
   std::mutex mutex_;
   int socket_ = -1;  // the server's end of the starter's socketpair; -1 without one
+  pid_t pid_ = -1;
 };
 
 }  // namespace console::web

@@ -196,7 +196,10 @@ class Server {
     pid_t pid;
     while ((pid = ::waitpid(-1, &waitStatus, WNOHANG)) > 0) {
       auto run = state_.runs.find(pid);
-      if (run == state_.runs.end()) continue;
+      if (run == state_.runs.end()) {
+        hosts_.Reaped(pid);
+        continue;
+      }
       auto owner = run->second;
       state_.runs.erase(run);
       owner->RunEnded(waitStatus);
