@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "console/host/exit_status.h"
-#include "console/web/host_starter.h"
 #include "console/web/host_socket.h"
+#include "console/web/host_starter.h"
 #include "console/web/run_folder.h"
 #include "console/web/token.h"
 
