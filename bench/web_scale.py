@@ -176,11 +176,16 @@ def client(pipe, port, count, offset, total):
 
 
 def memory_of_runs(server_pid):
-    """Per run, the host's RSS and PSS and the program's PSS, in KB (lists)."""
-    hosts = proc_usage.children(server_pid)
-    programs = [child for host in hosts for child in proc_usage.children(host)]
+    """Per run, the host's RSS and PSS and the program's PSS, in KB (lists); and the
+    PSS of the server's other children, its host starter and the spare host it keeps
+    ready, which run no program, in KB."""
+    hosts, others = [], []
+    for child in proc_usage.children(server_pid):
+        (hosts if proc_usage.children(child) else others).append(child)
+    programs = [proc_usage.children(host)[0] for host in hosts]
     return ([proc_usage.rss_kb(pid) for pid in hosts], [proc_usage.pss_kb(pid) for pid in hosts],
-            [proc_usage.pss_kb(pid) for pid in programs])
+            [proc_usage.pss_kb(pid) for pid in programs],
+            sum(proc_usage.pss_kb(pid) for pid in others))
 
 
 def descriptor_limit(pid):
@@ -227,14 +232,14 @@ def measure_count(console, folder, scratch, count, typing):
             if answer != "ready":
                 fail("a client: %s" % answer)
         opened = time.monotonic() - started
-        hosts_rss, hosts_pss, programs_pss = memory_of_runs(server.process.pid)
+        hosts_rss, hosts_pss, programs_pss, others_pss = memory_of_runs(server.process.pid)
         if len(hosts_rss) < count:
             fail("only %d of the %d runs are there" % (len(hosts_rss), count))
         welcome, drawn = asyncio.run(start_times(server.port))
         result = {
             "count": count, "clients": clients, "opened_s": opened,
             "host_rss": hosts_rss, "host_pss": hosts_pss, "program_pss": programs_pss,
-            "server_pss": proc_usage.pss_kb(server.process.pid),
+            "server_pss": proc_usage.pss_kb(server.process.pid), "others_pss": others_pss,
             "start_welcome": welcome, "start_drawn": drawn,
             "server_descriptors": descriptor_limit(server.process.pid),
             "client_descriptors": resource.getrlimit(resource.RLIMIT_NOFILE)[0],
@@ -339,6 +344,10 @@ def memory_rows(results, memory_counts):
              "≤ 0.5, flat from 1 to 2 000"),
             (f"{n} open: PSS per run, host and program, mean, MB; the server's own",
              "%.2f; %.1f" % (statistics.mean(per_run) / 1024, r["server_pss"] / 1024),
+             "(no goal)"),
+            (f"{n} open: PSS of all, the server and its starter and spare host included, per "
+             "run, MB",
+             "%.2f" % ((sum(per_run) + r["server_pss"] + r["others_pss"]) / len(per_run) / 1024),
              "(no goal)"),
             (f"{n} open: start a run, hello → welcome / → first text, median (min–max), ms",
              "%.1f (%.1f–%.1f) / %.1f" % (statistics.median(r["start_welcome"]) * 1000,

@@ -33,13 +33,14 @@ void WriteInto(int pipe) {
     std::_Exit(console::host::StatusCode(console::host::ExitStatus::Failed));
 }
 
+}  // namespace
+
 // In the new process: nothing of the server's stays open or set but the
 // standard output and error, which the server's log shares; the program gets
 // a pipe in their place, which the host passes on to the log as data.
-[[noreturn]] void BeTheRun(int channel, const std::filesystem::path& folder,
-                           const std::vector<std::string>& program,
-                           const RunConfinement& confinement,
-                           std::optional<std::chrono::milliseconds> outlive) {
+void BeTheRun(int channel, const std::filesystem::path& folder,
+              const std::vector<std::string>& program, const RunConfinement& confinement,
+              std::optional<std::chrono::milliseconds> outlive) {
   struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
   for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &plain, nullptr);
@@ -97,8 +98,6 @@ void WriteInto(int pipe) {
   // The server's own objects, copied into this process, are not ours to tear down.
   std::_Exit(status);
 }
-
-}  // namespace
 
 console_link::Result<ForkedHost, console_link::Refusal> ForkHost(
     const std::filesystem::path& folder, const std::vector<std::string>& program,

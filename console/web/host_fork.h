@@ -25,6 +25,13 @@ struct ForkedHost {
 // Forks the host for `program` (the file and its arguments) in `folder`;
 // the program runs under `confinement`, or not at all. Given `outlive`, a
 // run whose server dies without ending it waits that long for a new server.
+// In a new process: becomes the run's host, over `channel`, and exits with
+// the run's status.
+[[noreturn]] void BeTheRun(int channel, const std::filesystem::path& folder,
+                           const std::vector<std::string>& program,
+                           const RunConfinement& confinement,
+                           std::optional<std::chrono::milliseconds> outlive);
+
 console_link::Result<ForkedHost, console_link::Refusal> ForkHost(
     const std::filesystem::path& folder, const std::vector<std::string>& program,
     const RunConfinement& confinement, std::optional<std::chrono::milliseconds> outlive);

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "console/host/exit_status.h"
-#include "console/web/host_fork.h"
 #include "console/web/host_socket.h"
+#include "console/web/host_starter.h"
 #include "console/web/run_folder.h"
 #include "console/web/token.h"
 
@@ -49,7 +49,7 @@ void Run::Start(ServerState& state, asio::any_io_executor executor,
   std::optional<std::chrono::milliseconds> outlive;
   if (state.options.lastingFolder && state.options.confinement.socketFilter)
     outlive = state.options.resumeLimit;
-  auto host = ForkHost(*folder, state.options.program, state.options.confinement, outlive);
+  auto host = state.hosts->Start(*folder, outlive);
   if (!host) {
     RemoveRunFolder(*folder);
     std::fprintf(stderr, "console: %s\n", host.error().Text().c_str());

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "console/host/exit_status.h"
+#include "console/web/host_starter.h"
 #include "console/web/listener.h"
 #include "console/web/qr_cells.h"
 #include "console/web/run.h"
@@ -69,8 +70,9 @@ std::size_t RaiseDescriptorLimit() {
 
 class Server {
  public:
-  Server(ServerOptions options, RecordsSetUp records)
+  Server(ServerOptions options, RecordsSetUp records, HostStarter hosts)
       : records_(std::move(records)),
+        hosts_(std::move(hosts)),
         state_(std::move(options)),
         listener_(io_, state_),
         children_(io_, SIGCHLD),
@@ -81,6 +83,7 @@ class Server {
   int Run() {
     const ServerOptions& options = state_.options;
     bool loopback = IsLoopback(options.address.host);
+    state_.hosts = &hosts_;
     state_.access.token = options.token;
     if (!loopback && !state_.access.token) {
       state_.access.token = NewToken();
@@ -193,7 +196,10 @@ class Server {
     pid_t pid;
     while ((pid = ::waitpid(-1, &waitStatus, WNOHANG)) > 0) {
       auto run = state_.runs.find(pid);
-      if (run == state_.runs.end()) continue;
+      if (run == state_.runs.end()) {
+        hosts_.Reaped(pid);
+        continue;
+      }
       auto owner = run->second;
       state_.runs.erase(run);
       owner->RunEnded(waitStatus);
@@ -228,6 +234,7 @@ class Server {
   }
 
   RecordsSetUp records_;
+  HostStarter hosts_;
   asio::io_context io_;
   ServerState state_;
   Listener listener_;
@@ -245,7 +252,9 @@ class Server {
 int RunServer(ServerOptions options, RecordsSetUp records) {
   // A log or a peer that has gone away is an error to handle, not a reason to stop.
   ::signal(SIGPIPE, SIG_IGN);
-  return Server(std::move(options), std::move(records)).Run();
+  // Before the server's heap grows, and before it has threads.
+  HostStarter hosts = HostStarter::Make(options.program, options.confinement);
+  return Server(std::move(options), std::move(records), std::move(hosts)).Run();
 }
 
 }  // namespace console::web

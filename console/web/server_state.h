@@ -23,6 +23,7 @@ namespace console::web {
 
 class RunPage;
 class ClassRecords;
+class HostStarter;
 
 // A run, as the server sees it.
 class RunOwner {
@@ -55,6 +56,7 @@ struct ServerState {
   TeacherHub teacher;                    // the teacher's pages and what they show
   RecordsQuery records;                  // the class records, where the server keeps them
   ClassRecords* classRecords = nullptr;  // where the runs' records go; none kept where null
+  HostStarter* hosts = nullptr;          // where each run's host comes from
   // Called when a run not reaped by this server, one taken back, has gone.
   std::function<void()> runGone;
 
