@@ -72,6 +72,11 @@ CellGrid HalfBlocks(const console_link::Pixels& pixels) {
 
 namespace {
 
+bool SameRow(const console_link::Pixels& pixels, const console_link::Pixels& other, int row) {
+  return std::memcmp(&pixels[row * kCellPixels], &other[row * kCellPixels],
+                     sizeof pixels[0] * kCellPixels) == 0;
+}
+
 bool SameCell(const console_link::Pixels& pixels, const console_link::Pixels& other, int row,
               int column) {
   for (int y = row * kCellPixels; y < (row + 1) * kCellPixels; ++y)
@@ -88,6 +93,10 @@ CellGrid TextCellsOf(const console_link::Pixels& pixels, const TextCellsBefore* 
                      const char32_t (&marks)[16], Character character) {
   CellGrid grid(console_link::kTextColumns, console_link::kTextRows);
   for (int row = 0; row < grid.rows; ++row) {
+    if (before && SameRow(pixels, before->pixels, row)) {
+      std::copy_n(&before->cells.At(0, row), grid.columns, &grid.At(0, row));
+      continue;
+    }
     for (int column = 0; column < grid.columns; ++column) {
       if (before && SameCell(pixels, before->pixels, row, column)) {
         grid.At(column, row) = before->cells.At(column, row);
