@@ -102,7 +102,7 @@ TEST(TerminalCells, TextCellsDrawOtherCellsWithQuadrants) {
 TEST(TerminalCells, TextCellsFromThoseBeforeAreTheCellsMadeAfresh) {
   TextCellsBefore before;
   DrawText(before.pixels, 0, 0, "Keys: 9");
-  DrawText(before.pixels, 24, 30, "Press a key");
+  DrawText(before.pixels, 24, 29, "Press a key");
   const struct {
     const char* label;
     int x, y;

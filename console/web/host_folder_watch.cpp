@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <limits>
 #include <system_error>
 
 #include "console_link/retry.h"
@@ -87,6 +88,9 @@ FolderTaken FolderWatch::Measure() {
             ? std::max<std::uintmax_t>(blocks, static_cast<std::uintmax_t>(status.st_size))
             : blocks;
   }
+  // A walk cut short, by a folder removed meanwhile or one it may not read, is
+  // made again soon.
+  if (error) taken.reachable = std::numeric_limits<std::uintmax_t>::max();
   return taken;
 }
 

@@ -11,7 +11,8 @@ namespace console::web {
 struct FolderTaken {
   std::uintmax_t size = 0;  // its entries' blocks, each entry at least one
   // What it could reach with no change the watch is told of: a file with holes
-  // grows as a program writes into its mapping.
+  // grows as a program writes into its mapping. The most there is where the
+  // walk did not see the whole folder.
   std::uintmax_t reachable = 0;
 };
 
