@@ -35,7 +35,7 @@ constexpr const char* kNoSentence = "The program stopped with an error.";
 constexpr std::chrono::milliseconds kLastOutputStall{2000};
 constexpr std::chrono::milliseconds kLastOutputStallAfterSignal{30};
 constexpr auto kFrame = std::chrono::microseconds(16667);
-// Where the loop's wait watches the program's exit.
+// Where the loop's wait watches the program's exit: last.
 constexpr std::size_t kExitWatched = 4;
 
 // When the program sent the request, by its own word, but never later than
@@ -113,7 +113,7 @@ int Host::Loop() {
     input.room = keys_->Room();
     auto [output, errors] = held_.ReadEnds();
     std::array<int, 5> watch = {link_.host.control, SignalWakeFd(), output, errors, programExit_};
-    static_assert(kExitWatched == 4);
+    static_assert(kExitWatched == std::tuple_size_v<decltype(watch)> - 1);
     backend_.Wait(watch, NextWake(), input);
     TakeHeldOutput(input, 2);
     if (input.suspend || TakeStopRequest()) StopForAWhile();
