@@ -97,6 +97,38 @@ TEST(TerminalCells, TextCellsDrawOtherCellsWithQuadrants) {
   }
 }
 
+// The cells made from those of the picture before are the cells made afresh,
+// whichever pixel of a cell changed, its corners too.
+TEST(TerminalCells, TextCellsFromThoseBeforeAreTheCellsMadeAfresh) {
+  TextCellsBefore before;
+  DrawText(before.pixels, 0, 0, "Keys: 9");
+  DrawText(before.pixels, 24, 29, "Press a key");
+  const struct {
+    const char* label;
+    int x, y;
+    std::uint8_t colour;
+  } cases[] = {
+      {"a corner's pixel at the top left", 8, 0, 1},
+      {"the lower right pixel of a glyph", 6 * 8 + 7, 7, 3},
+      {"the last pixel of the screen", 319, 199, 2},
+  };
+  for (bool ascii : {false, true}) {
+    auto cells = [ascii](const Pixels& pixels, const TextCellsBefore* shown) {
+      return ascii ? AsciiTextCells(pixels, shown) : TextCells(pixels, shown);
+    };
+    before.cells = cells(before.pixels, nullptr);
+    Pixels next = before.pixels;
+    DrawText(next, 0, 6, "10");
+    EXPECT_EQ(RowSymbols(cells(next, &before), 0, 0, 8), "Keys: 10");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.label);
+      Pixels changed = before.pixels;
+      changed[c.y][c.x] = c.colour;
+      EXPECT_EQ(cells(changed, &before).cells, cells(changed, nullptr).cells);
+    }
+  }
+}
+
 TEST(TerminalCells, HalfBlocksKeepEveryPixel) {
   Pixels pixels = RandomPixels(1234);
   CellGrid grid = HalfBlocks(pixels);

@@ -35,6 +35,8 @@ constexpr const char* kNoSentence = "The program stopped with an error.";
 constexpr std::chrono::milliseconds kLastOutputStall{2000};
 constexpr std::chrono::milliseconds kLastOutputStallAfterSignal{30};
 constexpr auto kFrame = std::chrono::microseconds(16667);
+// Where the loop's wait watches the program's exit: last.
+constexpr std::size_t kExitWatched = 4;
 
 // When the program sent the request, by its own word, but never later than
 // now nor earlier than the host can have been held up; now where it says nothing.
@@ -111,6 +113,7 @@ int Host::Loop() {
     input.room = keys_->Room();
     auto [output, errors] = held_.ReadEnds();
     std::array<int, 5> watch = {link_.host.control, SignalWakeFd(), output, errors, programExit_};
+    static_assert(kExitWatched == std::tuple_size_v<decltype(watch)> - 1);
     backend_.Wait(watch, NextWake(), input);
     TakeHeldOutput(input, 2);
     if (input.suspend || TakeStopRequest()) StopForAWhile();
@@ -154,7 +157,8 @@ int Host::Loop() {
     } else {
       HandleRequests();
     }
-    if (!ended_ && ProgramExited()) {
+    // The wait watches the program's exit: one it saw no event on has not woken it.
+    if (!ended_ && ((input.watchedReady >> kExitWatched) & 1) && ProgramExited()) {
       if (!unansweredStop_) HandleRequests();
       ProgramGone();
     }

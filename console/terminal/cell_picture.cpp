@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "console/common/screen_text.h"
 #include "font/font.h"
@@ -71,15 +72,35 @@ CellGrid HalfBlocks(const console_link::Pixels& pixels) {
 
 namespace {
 
+bool SameRow(const console_link::Pixels& pixels, const console_link::Pixels& other, int row) {
+  return std::memcmp(&pixels[row * kCellPixels], &other[row * kCellPixels],
+                     sizeof pixels[0] * kCellPixels) == 0;
+}
+
+bool SameCell(const console_link::Pixels& pixels, const console_link::Pixels& other, int row,
+              int column) {
+  for (int y = row * kCellPixels; y < (row + 1) * kCellPixels; ++y)
+    if (std::memcmp(&pixels[y][column * kCellPixels], &other[y][column * kCellPixels],
+                    kCellPixels) != 0)
+      return false;
+  return true;
+}
+
 // The text cells, with each cell that is no glyph drawn as `marks[lit quadrants]`
-// and each glyph shown as `character(code)`.
+// and each glyph shown as `character(code)`; those unchanged since `before` as they were.
 template <class Character>
-CellGrid TextCellsOf(const console_link::Pixels& pixels, const char32_t (&marks)[16],
-                     Character character) {
+CellGrid TextCellsOf(const console_link::Pixels& pixels, const TextCellsBefore* before,
+                     const char32_t (&marks)[16], Character character) {
   CellGrid grid(console_link::kTextColumns, console_link::kTextRows);
   for (int row = 0; row < grid.rows; ++row) {
+    if (before && SameRow(pixels, before->pixels, row)) {
+      std::copy_n(&before->cells.At(0, row), grid.columns, &grid.At(0, row));
+      continue;
+    }
     for (int column = 0; column < grid.columns; ++column) {
-      if (auto code = common::CellCode(pixels, row, column)) {
+      if (before && SameCell(pixels, before->pixels, row, column)) {
+        grid.At(column, row) = before->cells.At(column, row);
+      } else if (auto code = common::CellCode(pixels, row, column)) {
         grid.At(column, row) = Cell{character(*code), 3, 0};
       } else {
         Cell cell = QuadrantCell(pixels, row, column);
@@ -93,12 +114,12 @@ CellGrid TextCellsOf(const console_link::Pixels& pixels, const char32_t (&marks)
 
 }  // namespace
 
-CellGrid TextCells(const console_link::Pixels& pixels) {
-  return TextCellsOf(pixels, kQuadrants, font::ToUnicode);
+CellGrid TextCells(const console_link::Pixels& pixels, const TextCellsBefore* before) {
+  return TextCellsOf(pixels, before, kQuadrants, font::ToUnicode);
 }
 
-CellGrid AsciiTextCells(const console_link::Pixels& pixels) {
-  return TextCellsOf(pixels, kAsciiQuadrants, [](std::uint8_t code) {
+CellGrid AsciiTextCells(const console_link::Pixels& pixels, const TextCellsBefore* before) {
+  return TextCellsOf(pixels, before, kAsciiQuadrants, [](std::uint8_t code) {
     char32_t character = font::ToUnicode(code);
     return character >= 0x20 && character < 0x7F ? character : U'?';
   });

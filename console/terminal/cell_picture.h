@@ -6,6 +6,7 @@
 
 #include "console/terminal/colours.h"
 #include "console_link/protocol.h"
+#include "console_link/text_grid.h"
 
 // The screen drawn as a grid of terminal character cells.
 namespace console::terminal {
@@ -35,14 +36,22 @@ CellGrid HalfBlocks(const console_link::Pixels& pixels);
 // Cell (`x`, `row`) of those.
 Cell HalfBlockCell(const console_link::Pixels& pixels, int x, int row);
 
+// A picture and its text cells, of one of the two kinds below: the cells of
+// the next picture are read again only where its pixels differ from these.
+struct TextCellsBefore {
+  console_link::Pixels pixels{};
+  CellGrid cells{console_link::kTextColumns, console_link::kTextRows};
+};
+
 // 40 x 25 cells, one per text cell of the screen. A cell that shows one glyph
 // of the font in colour 3 on colour 0 becomes that glyph's character, so text
 // stays text; any other cell becomes a quadrant block symbol.
-CellGrid TextCells(const console_link::Pixels& pixels);
+CellGrid TextCells(const console_link::Pixels& pixels, const TextCellsBefore* before = nullptr);
 
 // The text cells in ASCII only: a glyph of a character beyond ASCII becomes
 // "?", and the other cells ASCII marks of the quadrants they light.
-CellGrid AsciiTextCells(const console_link::Pixels& pixels);
+CellGrid AsciiTextCells(const console_link::Pixels& pixels,
+                        const TextCellsBefore* before = nullptr);
 
 // Rows `firstRow` up to `endRow` of `columns` x `rows` cells of the space and
 // 2 x 3 sextant symbols, the screen spread over the whole grid. Each cell has

@@ -1,6 +1,7 @@
 #include "console/terminal/view.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,16 +53,22 @@ class CellView : public View {
         // A grid of these is large: cells are made as they are compared.
         return writer_.Write(console_link::kWidth, console_link::kHeight / 2,
                              [&](int x, int row) { return HalfBlockCell(pixels, x, row); });
-      case Form::AsciiText:
-        return writer_.Write(AsciiTextCells(pixels));
-      default:
-        return writer_.Write(TextCells(pixels));
+      default: {
+        CellGrid cells = form_ == Form::AsciiText ? AsciiTextCells(pixels, before_.get())
+                                                  : TextCells(pixels, before_.get());
+        if (!before_) before_ = std::make_unique<TextCellsBefore>();
+        before_->pixels = pixels;
+        before_->cells = cells;
+        return writer_.Write(std::move(cells));
+      }
     }
   }
 
  private:
   Form form_;
   CellWriter writer_;
+  // A key changes a few cells: only those are read off the picture again.
+  std::unique_ptr<TextCellsBefore> before_;
 };
 
 // Only the rows of cells whose screen rows changed are converted again.

@@ -1,8 +1,9 @@
 #include "console/web/host_containment.h"
 
-#include <dirent.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,14 +11,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "console/web/host_folder_watch.h"
 #include "console_link/retry.h"
 
 namespace console::web {
@@ -27,9 +32,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr std::uint64_t kMiB = 1ULL << 20;
-// Each entry of the folder counts as at least a block, so that a flood of
-// empty files meets the limit too.
-constexpr std::uintmax_t kEntrySize = 4096;
+// While a program writes, the folder's size is looked at no more often than this.
 constexpr auto kFolderCheck = 100ms;
 // Far more descriptors than a lesson program opens, and few enough that files
 // kept open without a name, such as memfds, stay bounded by the file limit.
@@ -96,20 +99,6 @@ void Limit(int resource, rlim_t value) {
   ::setrlimit(resource, &limit);
 }
 
-// What the folder takes: its files' blocks, each entry at least one.
-std::uintmax_t FolderSize(const fs::path& folder) {
-  std::uintmax_t size = 0;
-  std::error_code error;
-  for (auto entry = fs::recursive_directory_iterator(folder, error);
-       !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
-    struct stat status {};
-    if (::lstat(entry->path().c_str(), &status) != 0) continue;
-    size +=
-        std::max<std::uintmax_t>(static_cast<std::uintmax_t>(status.st_blocks) * 512, kEntrySize);
-  }
-  return size;
-}
-
 // The host's one containment whose folder a thread watches. A fork while
 // that thread reads the folder could leave the new process a lock the thread
 // held, such as the allocator's: the fork waits for the read to end.
@@ -149,6 +138,7 @@ RunContainment::RunContainment(const RunConfinement& confinement, fs::path folde
     watched = this;
     static const bool guarded = ::pthread_atfork(HoldWatchForFork, LetWatchGo, LetWatchGo) == 0;
     if (!guarded) std::fprintf(stderr, "console: the run's folder is not watched during a fork\n");
+    stopped_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // The thread's own start takes the allocator's locks too: it is under way before a fork.
     std::unique_lock lock(mutex_);
     watch_ = std::jthread([this](std::stop_token stop) { WatchFolder(std::move(stop)); });
@@ -158,6 +148,7 @@ RunContainment::RunContainment(const RunConfinement& confinement, fs::path folde
 
 RunContainment::~RunContainment() {
   EndAll();
+  if (stopped_ >= 0) ::close(stopped_);
 }
 
 bool RunContainment::TakeProgram() const {
@@ -174,18 +165,54 @@ bool RunContainment::TakeProgram() const {
   return true;
 }
 
+// The folder's size is looked at once a change is told of, at once after a
+// quiet while and then at most every kFolderCheck while a program writes; an
+// idle run wakes nothing. Where the kernel tells nothing, or a file with holes
+// could fill past the limit unseen, it is looked at every kFolderCheck.
 void RunContainment::WatchFolder(std::stop_token stop) {
+  using Clock = std::chrono::steady_clock;
   const std::uintmax_t most = limits_.folderMiB * kMiB;
   std::unique_lock lock(mutex_);
   watching_ = true;
   woken_.notify_all();
-  while (!woken_.wait_for(lock, stop, kFolderCheck, [&stop] { return stop.stop_requested(); })) {
-    if (FolderSize(folder_) <= most) continue;
-    std::fprintf(stderr, "console: the run's folder is over its limit of %llu MiB\n",
-                 static_cast<unsigned long long>(limits_.folderMiB));
-    if (!group_.empty()) KillGroup(group_);
-    KillChildren();
-    return;
+  FolderWatch watch(folder_);
+  if (watch.Descriptor() < 0)
+    std::fprintf(stderr,
+                 "console: the run's folder is looked at every %lld ms: no watch of it (%s)\n",
+                 static_cast<long long>(kFolderCheck / 1ms), std::strerror(errno));
+  std::stop_callback wake(stop, [this] { ::eventfd_write(stopped_, 1); });
+  std::optional<Clock::time_point> due = Clock::now();
+  Clock::time_point measured{};
+  while (!stop.stop_requested()) {
+    auto now = Clock::now();
+    if (due && now >= *due) {
+      watch.TakeChanges();
+      FolderTaken taken = watch.Measure();
+      if (taken.size > most) {
+        std::fprintf(stderr, "console: the run's folder is over its limit of %llu MiB\n",
+                     static_cast<unsigned long long>(limits_.folderMiB));
+        if (!group_.empty()) KillGroup(group_);
+        KillChildren();
+        return;
+      }
+      measured = Clock::now();
+      due.reset();
+      if (watch.Descriptor() < 0 || taken.reachable > most) due = measured + kFolderCheck;
+      continue;
+    }
+    // A change while a look is due waits for it, so that a writer wakes this at most once a look.
+    std::array<pollfd, 2> fds = {pollfd{stopped_, POLLIN, 0},
+                                 pollfd{due ? -1 : watch.Descriptor(), POLLIN, 0}};
+    int timeout = -1;
+    if (due)
+      timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*due - now).count());
+    if (stopped_ < 0)
+      timeout = timeout < 0 ? kFolderCheck / 1ms : std::min<int>(timeout, kFolderCheck / 1ms);
+    lock.unlock();
+    console_link::RetryOnInterrupt([&] { return ::poll(fds.data(), fds.size(), timeout); });
+    lock.lock();
+    if ((fds[1].revents & POLLIN) && watch.TakeChanges())
+      due = std::max(Clock::now(), measured + kFolderCheck);
   }
 }
 

@@ -51,6 +51,7 @@ class RunContainment {
   std::mutex mutex_;
   std::condition_variable_any woken_;
   bool watching_ = false;  // the folder's watch has started
+  int stopped_ = -1;       // an eventfd that wakes the watch to stop
   std::jthread watch_;
 };
 
