@@ -104,7 +104,8 @@ def idle_rows(console, folder, scratch, count):
         rows.append((f"{label}: server wake-ups a second, over {figures['seconds']:.0f} s",
                      "%.2f" % figures["server"], goal))
         rows.append((f"{label}: wake-ups a second of its {figures['processes']} hosts and "
-                     "programs together; CPU of all, % of a core",
+                     "programs together, its host starter and spare host among them; CPU of "
+                     "all, % of a core",
                      "%.2f; %.4f" % (figures["runs"], figures["cpu"]), "0"))
     return rows
 
