@@ -191,6 +191,8 @@ void Run::Handover(std::string secret, std::shared_ptr<RunPage> page, Loop& page
 // here and made again there, its page that was here told the run is elsewhere.
 // Calls made to it meanwhile follow it there.
 void Run::MoveTo(Loop& loop, std::shared_ptr<RunPage> page) {
+  std::fprintf(stderr, "console: run %d goes with its page to loop %d\n", static_cast<int>(pid_),
+               loop.number);
   LetPageGo();
   state_.waitingRuns.Remove(waiting_);
   waiting_ = 0;

@@ -74,7 +74,8 @@ std::size_t RaiseDescriptorLimit() {
 
 std::vector<std::unique_ptr<Loop>> MakeLoops(int count) {
   std::vector<std::unique_ptr<Loop>> loops;
-  for (int made = 0; made < std::max(count, 1); ++made) loops.push_back(std::make_unique<Loop>());
+  for (int made = 0; made < std::max(count, 1); ++made)
+    loops.push_back(std::make_unique<Loop>(made));
   return loops;
 }
 

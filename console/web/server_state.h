@@ -32,6 +32,9 @@ class ClassRecords;
 // page live on one loop; the first also keeps the listener, the signals, the
 // class records and the teacher's pages.
 struct Loop {
+  explicit Loop(int given) : number(given) {}
+
+  const int number;  // from 0, as the log names it
   boost::asio::io_context io{1};
   // Its open run pages' heartbeat and ping, and the check that each still answers.
   Heartbeat heartbeat{kHeartbeatEvery};
