@@ -16,9 +16,10 @@ import sys
 import websockets
 
 from web_client import (CLASS_PICTURE, CLASS_RUN, GOODBYE, TIMEOUT, WebClientError, await_taken,
-                        await_true, greet, key, keys_in, run_client)
+                        await_true, come_back, greet, key, keys_in, run_client)
 
-base, teacher_url, runs, log, loops = sys.argv[1].rstrip("/"), sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
+base, teacher_url, runs, log = sys.argv[1].rstrip("/"), sys.argv[2], sys.argv[3], sys.argv[4]
+loops = int(sys.argv[5])
 address = base.replace("http://", "ws://") + "/run"
 PAGES = 12
 KEYS = 120
@@ -41,30 +42,25 @@ def folders():
     return {name for name in os.listdir(runs) if name.startswith("lessons-run-")}
 
 
-# One page: types KEYS keys in messages of one to three, cut CUTS times; each
-# cut comes back with the run's secret. Returns the run's secret and what it typed.
-async def page(seed, started):
+# Page `seed`: types KEYS keys in messages of one to three, cut CUTS times; each
+# cut comes back with the run's secret. Returns its connection, the run's
+# secret and what it typed.
+async def page(seed):
     rng = random.Random(seed)
     connection, secret, _ = await open_run()
-    started.append(secret)
     typed, number, unsent, taken = b"", 0, [], 0
     cut_at = sorted(rng.sample(range(5, KEYS), CUTS))
     while number < KEYS:
         for _ in range(rng.randint(1, 3)):
             number += 1
-            text = bytes([ord("a") + number % 26])
+            text = bytes([ord("a") + (number + seed) % 26])
             typed += text
             unsent.append((number, text))
             await connection.send(key(number, text))
         if cut_at and number >= cut_at[0]:
             cut_at.pop(0)
             connection.transport.abort()
-            connection, again, taken = await open_run(secret)
-            if again != secret:
-                raise WebClientError("a run did not come back after a cut")
-            unsent = [(n, t) for n, t in unsent if n > taken]
-            for n, t in unsent:
-                await connection.send(key(n, t))
+            connection, unsent, taken = await come_back(open_run, secret, unsent)
         if taken < number:
             await await_taken(connection, number)
         unsent = []
@@ -93,14 +89,13 @@ async def teacher(shown, ended, done):
 async def main():
     shown, ended, done = set(), set(), asyncio.Event()
     watching = asyncio.create_task(teacher(shown, ended, done))
-    started = []
-    results = await asyncio.gather(*[page(seed, started) for seed in range(PAGES)])
+    results = await asyncio.gather(*[page(seed) for seed in range(PAGES)])
     await await_true(lambda: len(folders()) == PAGES, "not every page has a run folder")
-    # Each run's program got every key its page typed, once, in order.
-    for connection, secret, typed in results:
-        got = {keys_in(os.path.join(runs, folder)) for folder in folders()}
-        if typed not in got:
-            raise WebClientError("a run's program did not get its page's keys once each, in order")
+    # Each run's program got every key its page typed, once, in order: each page types its own.
+    def got():
+        return sorted(keys_in(os.path.join(runs, folder)) for folder in folders())
+    await await_true(lambda: got() == sorted(typed for _, _, typed in results),
+                     "the runs' programs did not get their pages' keys once each, in order")
     moves = re.findall(r"run (\d+) goes with its page to loop (\d+)", log_text())
     if len({loop for _, loop in moves}) < 2:
         raise WebClientError("the runs came back on fewer than two loops: %r" % moves)
