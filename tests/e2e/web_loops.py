@@ -94,8 +94,12 @@ async def main():
     # Each run's program got every key its page typed, once, in order: each page types its own.
     def got():
         return sorted(keys_in(os.path.join(runs, folder)) for folder in folders())
-    await await_true(lambda: got() == sorted(typed for _, _, typed in results),
-                     "the runs' programs did not get their pages' keys once each, in order")
+    typed = sorted(typed for _, _, typed in results)
+    try:
+        await await_true(lambda: got() == typed, "")
+    except WebClientError:
+        raise WebClientError("the runs' programs did not get their pages' keys once each, in "
+                             "order: of %r, they got %r" % (typed, got()))
     moves = re.findall(r"run (\d+) goes with its page to loop (\d+)", log_text())
     if len({loop for _, loop in moves}) < 2:
         raise WebClientError("the runs came back on fewer than two loops: %r" % moves)
