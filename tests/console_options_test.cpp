@@ -41,7 +41,8 @@ TEST(ConsoleOptions, WebServer) {
   EXPECT_EQ(defaults.web->host, "127.0.0.1");
   EXPECT_FALSE(defaults.server.token);
   EXPECT_EQ(defaults.server.maxRuns, 64);
-  EXPECT_EQ(defaults.server.loops, 1);
+  EXPECT_GE(defaults.server.loops, 1);
+  EXPECT_LE(defaults.server.loops, web::kMostDefaultLoops);
   EXPECT_EQ(defaults.server.idleLimit, std::chrono::minutes(30));
   EXPECT_EQ(defaults.server.confinement.network, web::RunNetwork::None);
   auto bounded = *ParseOptions({"--web", "8080", "--run-processes", "0", "--run-memory", "300",

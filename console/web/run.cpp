@@ -67,7 +67,11 @@ void Run::Start(ServerState& state, Loop& home, const std::shared_ptr<RunPage>& 
   std::optional<std::chrono::milliseconds> outlive;
   if (state.options.lastingFolder && state.options.confinement.socketFilter)
     outlive = state.options.resumeLimit;
-  auto host = ForkHost(*folder, state.options.program, state.options.confinement, outlive);
+  std::optional<console_link::Result<ForkedHost, console_link::Refusal>> forked;
+  state.ForkAlone(home, [&] {
+    forked.emplace(ForkHost(*folder, state.options.program, state.options.confinement, outlive));
+  });
+  auto& host = *forked;
   if (!host) {
     RemoveRunFolder(*folder);
     std::fprintf(stderr, "console: %s\n", host.error().Text().c_str());

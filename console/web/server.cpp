@@ -274,6 +274,11 @@ class Server {
 
 }  // namespace
 
+int DefaultLoops() {
+  long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return static_cast<int>(std::clamp<long>(online, 1, kMostDefaultLoops));
+}
+
 int RunServer(ServerOptions options, RecordsSetUp records) {
   // A log or a peer that has gone away is an error to handle, not a reason to stop.
   ::signal(SIGPIPE, SIG_IGN);

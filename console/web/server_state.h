@@ -13,6 +13,7 @@
 
 #include "console/web/end_message.h"
 #include "console/web/ended_runs.h"
+#include "console/web/fork_gate.h"
 #include "console/web/heartbeat.h"
 #include "console/web/page_socket.h"
 #include "console/web/route.h"
@@ -82,6 +83,13 @@ struct ServerState {
   std::function<void()> runGone;
 
   Loop& First() const { return *loops.front(); }
+
+  // Calls `fork` on `mine`'s thread while the other loops' threads wait.
+  void ForkAlone(Loop& mine, const std::function<void()>& fork) {
+    std::vector<boost::asio::io_context*> all;
+    for (Loop* loop : loops) all.push_back(&loop->io);
+    forks_.Alone(mine.io, all, fork);
+  }
 
   // The loop for a run page's connection: the one with fewest pages, counted
   // there until PageLeft. A page coming back brings its run there.
@@ -165,6 +173,7 @@ struct ServerState {
     return going >= places || runs_.size() + starting_ >= 2 * places;
   }
 
+  ForkGate forks_;
   mutable std::mutex runsLock_;
   std::map<pid_t, std::shared_ptr<RunOwner>> runs_;
   std::size_t starting_ = 0;

@@ -4,13 +4,6 @@
 source "$E2E_LIB"
 
 /usr/bin/python3 -c 'import websockets' 2>/dev/null || fail "python3-websockets is not installed"
-# A host forked while another loop's thread holds the address sanitizer's
-# allocator lock waits on it for ever: under that sanitizer there is no test of
-# several loops to run (the thread sanitizer's allocator is forked whole).
-if ldd "$CONSOLE" | grep -q libasan; then
-  echo "skipped: the console is built with the address sanitizer"
-  exit 0
-fi
 
 # Under the thread sanitizer, each run's host is a fork of the threaded server that starts
 # threads of its own.
