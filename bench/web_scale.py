@@ -310,7 +310,7 @@ def typing_rows(results):
              "(no goal)"),
             (f"{n} runs: keys not taken a key period after typing ends / {DRAIN_SECONDS} s later, of {r['sent']}",
              "%d / %d" % (r["waiting_at_end"], r["never_taken"]), "0"),
-            (f"{n} runs: server CPU per key, µs (server thread, % of a core)",
+            (f"{n} runs: server CPU per key, µs (all the server's threads, % of a core)",
              "%.1f (%.1f %%)" % (r["server_cpu_per_key_us"], r["server_core"]), "(no goal)"),
             (f"{n} runs: hosts and programs CPU per key, µs", "%.1f" % r["runs_cpu_per_key_us"],
              "(no goal)"),

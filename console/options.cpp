@@ -195,6 +195,14 @@ std::optional<std::string> SetMaxRuns(Options& options, const std::string& value
   return std::nullopt;
 }
 
+std::optional<std::string> SetLoops(Options& options, const std::string& value) {
+  int count = 0;
+  if (!ParseNumber(value, count) || count < 1 || count > web::kMostLoops)
+    return "a whole number from 1 to " + std::to_string(web::kMostLoops);
+  options.server.loops = count;
+  return std::nullopt;
+}
+
 std::optional<std::string> SetRecordsDb(Options& options, const std::string& value) {
   if (!value.starts_with("postgresql://")) return "a postgresql:// URL";
   options.records.place.records = value;
@@ -284,6 +292,8 @@ std::vector<OptionSpec> MakeTable() {
        [](const Options& defaults) -> std::optional<std::string> {
          return std::to_string(defaults.server.maxRuns);
        }},
+      {"--web-loops", "N", G::Web, "serve the web runs on N threads, each run on one", SetLoops,
+       Fixed("one per processor, at most " + std::to_string(web::kMostDefaultLoops))},
       {"--idle-minutes", "N", G::Web, "end a web run after N idle minutes",
        Minutes(&ServerOptions::idleLimit), MinutesShown(&ServerOptions::idleLimit)},
       {"--resume-minutes", "N", G::Web, "keep a web run whose connection was lost N minutes",
@@ -384,7 +394,7 @@ std::string Usage() {
       "               [--script FILE] [--date YYYY-MM-DD] [--ticks N]]\n"
       "               [--timeout SECONDS] PROGRAM [ARGUMENTS...]\n"
       "       console --web [ADDRESS:]PORT [--token-file FILE | --token TOKEN]\n"
-      "               [--shared FOLDER] [--max-runs N] [--idle-minutes N]\n"
+      "               [--shared FOLDER] [--max-runs N] [--web-loops N] [--idle-minutes N]\n"
       "               [--resume-minutes N] [--run-processes N] [--run-memory MIB]\n"
       "               [--run-file-size MIB] [--run-folder-size MIB]\n"
       "               [--run-network WHAT] [--records-db URL [--records-password-file FILE]]\n"

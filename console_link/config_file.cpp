@@ -12,19 +12,13 @@ constexpr const char* kSystemConfigFolder = "/etc/xdg";
 // What an editor may put before the first line of a file saved as UTF-8.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-constexpr std::array<std::string_view, 13> kKeys = {"shared",
-                                                    "web",
-                                                    "max-runs",
-                                                    "idle-minutes",
-                                                    "resume-minutes",
-                                                    "run-processes",
-                                                    "run-memory",
-                                                    "run-file-size",
-                                                    "run-folder-size",
-                                                    "run-network",
-                                                    "records",
-                                                    "records-days",
-                                                    "records-password-file"};
+constexpr std::array<std::string_view, 14> kKeys = {"shared",        "web",
+                                                    "max-runs",      "web-loops",
+                                                    "idle-minutes",  "resume-minutes",
+                                                    "run-processes", "run-memory",
+                                                    "run-file-size", "run-folder-size",
+                                                    "run-network",   "records",
+                                                    "records-days",  "records-password-file"};
 
 std::string_view Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r");

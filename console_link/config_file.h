@@ -33,7 +33,7 @@ struct ConfigError {
 };
 
 // The keys a file may set: "shared", and the web server's "web",
-// "max-runs", "idle-minutes" and "resume-minutes", with the limits and the
+// "max-runs", "web-loops", "idle-minutes" and "resume-minutes", with the limits and the
 // network of its runs, "run-processes", "run-memory", "run-file-size",
 // "run-folder-size" and "run-network", and those of its class records,
 // "records", "records-days" and "records-password-file".

@@ -24,6 +24,7 @@ TEST(ConsoleConfiguration, TheFileSetsWhatTheCommandLineDoesNot) {
        "web = 192.168.1.20:8081\n"
        "shared = /srv/lessons\n"
        "max-runs = 40\n"
+       "web-loops = 6\n"
        "idle-minutes = 20\n"
        "resume-minutes = 2.5\n"
        "records = postgresql://db.school.example/lessons\n"
@@ -35,6 +36,7 @@ TEST(ConsoleConfiguration, TheFileSetsWhatTheCommandLineDoesNot) {
   EXPECT_EQ(options.web->port, 8081);
   EXPECT_EQ(options.shared, "/srv/lessons");
   EXPECT_EQ(options.server.maxRuns, 40);
+  EXPECT_EQ(options.server.loops, 6);
   EXPECT_EQ(options.server.idleLimit, std::chrono::minutes(20));
   EXPECT_EQ(options.server.resumeLimit, std::chrono::seconds(150));
   EXPECT_EQ(options.program, std::vector<std::string>{"/usr/libexec/lessons/launcher"});
@@ -80,6 +82,7 @@ TEST(ConsoleConfiguration, ABadLineIsOneLineNamingTheFileAndLine) {
     const char* error;
   } cases[] = {
       {"max-runs = 0\n", "line 1: max-runs needs a whole number, 1 or more"},
+      {"web-loops = many\n", "line 1: web-loops needs a whole number from 1 to 256"},
       {"# x\nweb = localhost:80\n", "line 2: web needs [ADDRESS:]PORT"},
       {"\n\nidle-minutes = soon\n", "line 3: idle-minutes needs a number of minutes"},
       {"resume-minutes = 0\n", "line 1: resume-minutes needs a number of minutes from 0.0001"},

@@ -28,18 +28,21 @@ TEST(ConsoleOptions, DefaultsToTheStartOfTheDemoDay) {
 
 TEST(ConsoleOptions, WebServer) {
   auto parsed = ParseOptions({"--web", "0.0.0.0:8080", "--token", "0123456789abcdef", "--max-runs",
-                              "5", "--idle-minutes", "2", "./launcher"});
+                              "5", "--web-loops", "3", "--idle-minutes", "2", "./launcher"});
   const auto& options = *parsed;
   ASSERT_TRUE(options.web);
   EXPECT_EQ(options.web->host, "0.0.0.0");
   EXPECT_EQ(options.web->port, 8080);
   EXPECT_EQ(options.server.token, "0123456789abcdef");
   EXPECT_EQ(options.server.maxRuns, 5);
+  EXPECT_EQ(options.server.loops, 3);
   EXPECT_EQ(options.server.idleLimit, std::chrono::minutes(2));
   auto defaults = (*ParseOptions({"--web", "8080", "prog"}));
   EXPECT_EQ(defaults.web->host, "127.0.0.1");
   EXPECT_FALSE(defaults.server.token);
   EXPECT_EQ(defaults.server.maxRuns, 64);
+  EXPECT_GE(defaults.server.loops, 1);
+  EXPECT_LE(defaults.server.loops, web::kMostDefaultLoops);
   EXPECT_EQ(defaults.server.idleLimit, std::chrono::minutes(30));
   EXPECT_EQ(defaults.server.confinement.network, web::RunNetwork::None);
   auto bounded = *ParseOptions({"--web", "8080", "--run-processes", "0", "--run-memory", "300",
@@ -126,6 +129,8 @@ TEST(ConsoleOptions, BadOptionsAreRejected) {
       {"--web", "8080", "--token", "short", "prog"},
       {"--web", "8080", "--token", "has space 0123456789", "prog"},
       {"--web", "8080", "--max-runs", "0", "prog"},
+      {"--web", "8080", "--web-loops", "0", "prog"},
+      {"--web", "8080", "--web-loops", "257", "prog"},
       {"--web", "8080", "--idle-minutes", "0", "prog"},
       {"--web", "8080", "--idle-minutes", "525601", "prog"},
       {"--web", "8080", "--idle-minutes", "200000000", "prog"},

@@ -5,6 +5,7 @@
 namespace console::web {
 
 void EndedRuns::Add(std::string secret, RunEnd end, Moment now) {
+  std::lock_guard held(mutex_);
   Forget(now);
   if (most_ == 0) return;
   if (entries_.size() >= most_) entries_.pop_front();
@@ -12,6 +13,7 @@ void EndedRuns::Add(std::string secret, RunEnd end, Moment now) {
 }
 
 std::optional<RunEnd> EndedRuns::Find(std::string_view secret, Moment now) {
+  std::lock_guard held(mutex_);
   Forget(now);
   std::optional<RunEnd> found;
   for (const Entry& entry : entries_)

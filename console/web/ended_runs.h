@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@
 
 // The runs that have ended, by their secrets, for as long as a page may come
 // back: a page whose connection was cut while its run ended is told how it
-// ended, rather than given a new run at the title.
+// ended, rather than given a new run at the title. Used from any thread.
 namespace console::web {
 
 struct RunEnd {
@@ -45,6 +46,7 @@ class EndedRuns {
 
   void Forget(Moment now);
 
+  std::mutex mutex_;
   std::chrono::milliseconds keepFor_;
   std::size_t most_;
   std::deque<Entry> entries_;  // oldest first

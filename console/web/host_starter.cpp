@@ -208,12 +208,17 @@ HostStarter HostStarter::Make(std::vector<std::string> program, RunConfinement c
 }
 
 console_link::Result<ForkedHost, console_link::Refusal> HostStarter::Start(
-    const std::filesystem::path& folder, std::optional<std::chrono::milliseconds> outlive) {
-  std::lock_guard lock(mutex_);
-  if (socket_ >= 0) {
-    if (auto started = Ask(folder, outlive); started || socket_ >= 0) return started;
+    const std::filesystem::path& folder, std::optional<std::chrono::milliseconds> outlive,
+    const ForkAlone& alone) {
+  {
+    std::lock_guard lock(mutex_);
+    if (socket_ >= 0) {
+      if (auto started = Ask(folder, outlive); started || socket_ >= 0) return started;
+    }
   }
-  return ForkHost(folder, program_, confinement_, outlive);
+  std::optional<console_link::Result<ForkedHost, console_link::Refusal>> forked;
+  alone([&] { forked.emplace(ForkHost(folder, program_, confinement_, outlive)); });
+  return std::move(*forked);
 }
 
 console_link::Result<ForkedHost, console_link::Refusal> HostStarter::Ask(

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,10 +38,16 @@ class HostStarter {
   HostStarter& operator=(HostStarter&&) = delete;
   ~HostStarter();
 
+  // Calls the fork it is given where no other thread of the server holds a
+  // lock the forked process would inherit.
+  using ForkAlone = std::function<void(const std::function<void()>&)>;
+
   // Starts the host for the program in `folder` (as `ForkHost`). Safe to call
-  // from any thread; one start at a time.
+  // from any thread; one start at a time. Only a host the server forks itself,
+  // without a starter, is forked through `alone`.
   console_link::Result<ForkedHost, console_link::Refusal> Start(
-      const std::filesystem::path& folder, std::optional<std::chrono::milliseconds> outlive);
+      const std::filesystem::path& folder, std::optional<std::chrono::milliseconds> outlive,
+      const ForkAlone& alone);
 
   // The server has reaped `pid`, a child of its that was no run: where that
   // was the starter, hosts are forked from the server from now on.

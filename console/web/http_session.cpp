@@ -1,5 +1,6 @@
 #include "console/web/http_session.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -48,9 +49,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void Start() {
     beast::error_code error;
     std::string address = stream_.socket().remote_endpoint(error).address().to_string();
-    waiting_ = state_.waiting.Add(address, [weak = weak_from_this()] {
-      if (auto self = weak.lock()) self->Drop();
-    });
+    // Room may be made on another loop: the connection is dropped on its own.
+    waiting_ =
+        state_.waiting.Add(address, [weak = weak_from_this(), executor = stream_.get_executor()] {
+          asio::post(executor, [weak] {
+            if (auto self = weak.lock()) self->Drop();
+          });
+        });
     Read();
   }
 
@@ -100,10 +105,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         View(request[http::field::host]),      View(request[http::field::origin]),
         beast::websocket::is_upgrade(request), View(request[http::field::sec_websocket_key])};
     switch (RouteRequest(view, state_.access)) {
-      case Route::Run:
+      case Route::Run: {
         Leave();
-        StartWebSocketSession(stream_.release_socket(), parser_->release(), state_);
+        Loop& loop = state_.LoopForPage();
+        StartWebSocketSession(stream_.release_socket(), parser_->release(), state_, loop);
         return;
+      }
       case Route::Page: {
         auto page = AnswerPage(View(request[http::field::accept_encoding]),
                                View(request[http::field::if_none_match]));

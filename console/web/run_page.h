@@ -30,6 +30,11 @@ class RunPage {
   virtual void Watched(bool watched) = 0;
   // Where the page connects from.
   virtual const std::string& Address() const = 0;
+  // Whether its connection is still open.
+  virtual bool Open() const = 0;
+  // The run it asked for with `secret` could not be given it: none has that
+  // secret, or that run is ending.
+  virtual void NotResumed(std::string secret) = 0;
 };
 
 }  // namespace console::web

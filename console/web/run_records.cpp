@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <boost/asio/post.hpp>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -186,15 +187,23 @@ void ClassRecords::TakeLeft(const fs::path& folder) {
 }
 
 void ClassRecords::RemoveWhenWritten(const fs::path& folder) {
-  removals_.push_back(folder);
-  RemoveWritten();
+  {
+    std::lock_guard held(lock_);
+    removals_.push_back(folder);
+  }
+  asio::post(removing_.get_executor(), [this] { RemoveWritten(); });
 }
 
+// On the records' own loop.
 void ClassRecords::RemoveWritten() {
-  if (removals_.empty()) return;
-  if (writer_.WaitUntilWritten(records::Milliseconds(0))) {
-    for (const fs::path& folder : removals_) RemoveRunAndNumber(folder);
-    removals_.clear();
+  std::vector<fs::path> removals;
+  {
+    std::lock_guard held(lock_);
+    if (removals_.empty()) return;
+    if (writer_.WaitUntilWritten(records::Milliseconds(0))) removals.swap(removals_);
+  }
+  if (!removals.empty()) {
+    for (const fs::path& folder : removals) RemoveRunAndNumber(folder);
     return;
   }
   removing_.expires_after(kRemovalsEvery);
@@ -211,11 +220,13 @@ int ClassRecords::Watch(const fs::path& folder, std::function<void()> written) {
                  std::strerror(errno));
     return -1;
   }
+  std::lock_guard held(lock_);
   watches_[watch] = std::move(written);
   return watch;
 }
 
 void ClassRecords::Unwatch(int watch) {
+  std::lock_guard held(lock_);
   if (watches_.erase(watch) > 0) ::inotify_rm_watch(inotify_.native_handle(), watch);
 }
 
@@ -232,6 +243,8 @@ void ClassRecords::Read() {
     alignas(inotify_event) std::array<char, 4096> events{};
     ssize_t got;
     std::vector<int> written;
+    std::vector<std::function<void()>> calls;
+    std::unique_lock held(lock_);
     while ((got = console_link::RetryOnInterrupt([&] {
               return ::read(inotify_.native_handle(), events.data(), events.size());
             })) > 0) {
@@ -249,7 +262,10 @@ void ClassRecords::Read() {
       }
     }
     for (int watch : written)
-      if (auto found = watches_.find(watch); found != watches_.end()) found->second();
+      if (auto found = watches_.find(watch); found != watches_.end())
+        calls.push_back(found->second);
+    held.unlock();
+    for (const auto& call : calls) call();
     Read();
   });
 }

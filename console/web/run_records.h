@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -73,8 +74,9 @@ class ClassRecords {
   ClassRecords(const ClassRecords&) = delete;
   ClassRecords& operator=(const ClassRecords&) = delete;
 
-  // Calls `written` on the server's thread whenever the record file in
-  // `folder` is written; the watch's number, or -1 where it cannot be watched.
+  // Calls `written` on the loop the records were started on whenever the
+  // record file in `folder` is written; the watch's number, or -1 where it
+  // cannot be watched. This and the calls below may be made from any loop.
   int Watch(const std::filesystem::path& folder, std::function<void()> written);
   void Unwatch(int watch);
 
@@ -101,6 +103,7 @@ class ClassRecords {
 
   boost::asio::posix::stream_descriptor inotify_;
   boost::asio::steady_timer removing_;
+  std::mutex lock_;                              // for the removals and the watches
   std::vector<std::filesystem::path> removals_;  // run folders whose rows are not all committed
   std::map<int, std::function<void()>> watches_;
   records::RecordWriter writer_;

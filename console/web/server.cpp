@@ -5,11 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "console/host/exit_status.h"
 #include "console/web/host_starter.h"
@@ -68,17 +73,34 @@ std::size_t RaiseDescriptorLimit() {
   return static_cast<std::size_t>(limit.rlim_cur);
 }
 
+std::vector<std::unique_ptr<Loop>> MakeLoops(int count) {
+  std::vector<std::unique_ptr<Loop>> loops;
+  for (int made = 0; made < std::max(count, 1); ++made)
+    loops.push_back(std::make_unique<Loop>(made));
+  return loops;
+}
+
+std::vector<Loop*> Each(const std::vector<std::unique_ptr<Loop>>& loops) {
+  std::vector<Loop*> each;
+  for (const auto& loop : loops) each.push_back(loop.get());
+  return each;
+}
+
 class Server {
  public:
   Server(ServerOptions options, RecordsSetUp records, HostStarter hosts)
       : records_(std::move(records)),
         hosts_(std::move(hosts)),
-        state_(std::move(options)),
+        loops_(MakeLoops(options.loops)),
+        io_(loops_.front()->io),
+        state_(std::move(options), Each(loops_)),
         listener_(io_, state_),
         children_(io_, SIGCHLD),
         stops_(io_, SIGINT, SIGTERM, SIGHUP),
         reloads_(io_, SIGUSR2),
-        grace_(io_) {}
+        grace_(io_) {
+    state_.teacher.SetExecutor(io_.get_executor());
+  }
 
   int Run() {
     const ServerOptions& options = state_.options;
@@ -98,9 +120,7 @@ class Server {
       return console::host::StatusCode(host::ExitStatus::Failed);
     }
     state_.access.localHostOnly = loopback && !state_.access.token;
-    state_.waiting = WaitingList(WaitingLimitsFor(RaiseDescriptorLimit()));
-    state_.waitingRuns = WaitingList(WaitingRunLimitsFor(options.maxRuns));
-    state_.ended = EndedRuns(options.resumeLimit);
+    state_.waiting.SetLimits(WaitingLimitsFor(RaiseDescriptorLimit()));
     if (auto listening = listener_.Listen(options.address, InheritedListener()); !listening) {
       std::fprintf(stderr, "console: %s\n", listening.error().Text().c_str());
       return console::host::StatusCode(host::ExitStatus::Failed);
@@ -119,9 +139,10 @@ class Server {
       classRecords_ = std::move(*records);
       state_.classRecords = classRecords_.get();
     }
-    // Pages coming back find the runs a server that died left; the records of
-    // those that ended meanwhile are taken before their folders go.
-    if (options.lastingFolder)
+    // Pages coming back find the runs a server that died left, spread over the
+    // loops; the records of those that ended meanwhile are taken before their folders go.
+    if (options.lastingFolder) {
+      std::size_t next = 0;
       for (KeptRun& kept :
            ReachKeptRuns(options.runsParent, [this](const std::filesystem::path& run) {
              if (classRecords_)
@@ -129,7 +150,8 @@ class Server {
              else
                RemoveRunFolder(run);
            }))
-        console::web::Run::TakeBack(state_, io_.get_executor(), std::move(kept));
+        console::web::Run::TakeBack(state_, *loops_[next++ % loops_.size()], std::move(kept));
+    }
     state_.runGone = [this] { RunGone(); };
     AwaitChildren();
     stops_.async_wait([this](boost::system::error_code error, int signal) {
@@ -146,6 +168,8 @@ class Server {
                  std::chrono::duration<double, std::ratio<60>>(options.idleLimit).count(),
                  std::chrono::duration<double, std::ratio<60>>(options.resumeLimit).count());
     std::fprintf(stderr, "console: %s\n", ConfinementSummary(options.confinement).c_str());
+    if (loops_.size() > 1)
+      std::fprintf(stderr, "console: the runs are served on %zu loops\n", loops_.size());
     if (options.tokenFile && ::isatty(STDOUT_FILENO) == 0)
       std::printf("Open %s with the token in %s in a web browser.\n",
                   UrlOf(options.address, listener_.Port(), std::string(kHiddenToken)).c_str(),
@@ -160,7 +184,16 @@ class Server {
       std::fprintf(stderr, "console: cannot leave the URL for --web-url in %s: %s\n",
                    options.runsParent.c_str(), left.error().Text().c_str());
     NotifyReady();
+    // The other loops start once everything above is in place; each runs until the first stops.
+    std::vector<std::jthread> threads;
+    for (auto loop = loops_.begin() + 1; loop != loops_.end(); ++loop)
+      threads.emplace_back([&io = (*loop)->io] {
+        auto busy = asio::make_work_guard(io);
+        io.run();
+      });
     io_.run();
+    for (auto loop = loops_.begin() + 1; loop != loops_.end(); ++loop) (*loop)->io.stop();
+    threads.clear();
     return console::host::kSignalStatusBase + stoppedBy_;
   }
 
@@ -174,7 +207,7 @@ class Server {
                      "console: not reloading: only a server in the service's runtime folder, "
                      "on a kernel that filters system calls, keeps its runs through a reload\n");
       } else {
-        std::fprintf(stderr, "console: reloading, with %zu runs\n", state_.runs.size());
+        std::fprintf(stderr, "console: reloading, with %zu runs\n", state_.RunCount());
         std::fflush(nullptr);
         console_link::Refusal failed = RunAgain(listener_.Socket());
         std::fprintf(stderr, "console: %s\n", failed.Text().c_str());
@@ -191,24 +224,21 @@ class Server {
     });
   }
 
+  // Each run hears of its end on its own loop.
   void Reap() {
     int waitStatus = 0;
     pid_t pid;
     while ((pid = ::waitpid(-1, &waitStatus, WNOHANG)) > 0) {
-      auto run = state_.runs.find(pid);
-      if (run == state_.runs.end()) {
+      if (auto owner = state_.TakeRun(pid))
+        owner->PostEnded(waitStatus);
+      else
         hosts_.Reaped(pid);
-        continue;
-      }
-      auto owner = run->second;
-      state_.runs.erase(run);
-      owner->RunEnded(waitStatus);
     }
     RunGone();
   }
 
   void RunGone() {
-    if (state_.stopping && state_.runs.empty()) Finish();
+    if (state_.stopping && state_.NoRuns()) Finish();
   }
 
   // The pages' end messages get a moment to go out before the server stops.
@@ -224,18 +254,21 @@ class Server {
     stoppedBy_ = signal;
     state_.stopping = true;
     listener_.Close();
-    if (state_.runs.empty()) return Finish();
-    for (auto& [pid, owner] : state_.runs) owner->StopRun(EndReason::ServerStopping);
+    if (state_.NoRuns()) return Finish();
+    state_.EachRun([](pid_t, const std::shared_ptr<RunOwner>& owner) {
+      owner->PostStop(EndReason::ServerStopping);
+    });
     grace_.expires_after(kStopGrace);
     grace_.async_wait([this](boost::system::error_code error) {
       if (error) return;
-      for (auto& [pid, owner] : state_.runs) ::kill(pid, SIGKILL);
+      state_.EachRun([](pid_t pid, const std::shared_ptr<RunOwner>&) { ::kill(pid, SIGKILL); });
     });
   }
 
   RecordsSetUp records_;
   HostStarter hosts_;
-  asio::io_context io_;
+  std::vector<std::unique_ptr<Loop>> loops_;  // the first runs on the server's own thread
+  asio::io_context& io_;
   ServerState state_;
   Listener listener_;
   asio::signal_set children_;
@@ -248,6 +281,11 @@ class Server {
 };
 
 }  // namespace
+
+int DefaultLoops() {
+  long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return static_cast<int>(std::clamp<long>(online, 1, kMostDefaultLoops));
+}
 
 int RunServer(ServerOptions options, RecordsSetUp records) {
   // A log or a peer that has gone away is an error to handle, not a reason to stop.

@@ -13,6 +13,14 @@
 // console's options and --help give.
 namespace console::web {
 
+// The most loops a server starts with unless told otherwise: past a dozen or
+// so cores, the runs' own hosts take the rest of the machine.
+inline constexpr int kMostDefaultLoops = 16;
+inline constexpr int kMostLoops = 256;
+
+// One loop per online processor, at most kMostDefaultLoops.
+int DefaultLoops();
+
 struct ServerOptions {
   ListenAddress address;
   std::optional<std::string> token;  // required from every browser when set
@@ -24,6 +32,8 @@ struct ServerOptions {
   std::optional<std::string> teacherToken;
   std::optional<std::string> teacherTokenFile;
   int maxRuns = 64;
+  // The event loops the runs are served on, each on a thread of its own.
+  int loops = DefaultLoops();
   std::chrono::milliseconds idleLimit{std::chrono::minutes(30)};
   // How long a run whose connection was lost waits for its page to come back.
   std::chrono::milliseconds resumeLimit{std::chrono::minutes(10)};

@@ -1,43 +1,58 @@
 #include "console/web/teacher_hub.h"
 
 #include <algorithm>
+#include <boost/asio/post.hpp>
 #include <cstdio>
 
 namespace console::web {
 
-void TeacherHub::Started(ClassRun run) {
-  int number = run.number;
-  runs_.push_back(std::move(run));
-  if (Open()) EachSession([number](ClassWatcher& session) { session.Changed(number); });
+template <typename Call>
+void TeacherHub::OnHubLoop(Call call) {
+  boost::asio::post(executor_, std::move(call));
 }
 
-void TeacherHub::Changed(int number, bool text) {
-  if (!text && !Open()) return;
-  ClassRun* run = Entry(number);
-  if (!run) return;
-  if (text) run->where = WhereOf(run->state->Text(), run->where);
-  if (Open()) EachSession([number](ClassWatcher& session) { session.Changed(number); });
+// A run that started as the first teacher's page opened, or the last closed, is told now.
+void TeacherHub::Started(ClassRun run) {
+  OnHubLoop([this, run = std::move(run)]() mutable {
+    int number = run.number;
+    if (run.tell && Open() != run.watched) run.tell(Open());
+    runs_.push_back(std::move(run));
+    TellSessions(number);
+  });
+}
+
+void TeacherHub::Changed(int number, const std::shared_ptr<ClassView>& view) {
+  if (view->told.exchange(true)) return;
+  OnHubLoop([this, number, view] {
+    view->told = false;
+    TellSessions(number);
+  });
 }
 
 void TeacherHub::Connection(int number, bool connected) {
-  ClassRun* run = Entry(number);
-  if (!run) return;
-  run->lost = !connected;
-  if (Open()) EachSession([number](ClassWatcher& session) { session.Changed(number); });
+  OnHubLoop([this, number, connected] {
+    ClassRun* run = Entry(number);
+    if (!run) return;
+    run->lost = !connected;
+    TellSessions(number);
+  });
 }
 
-// The pages are sent the run's last picture and its end at once, while its state is still there.
+// The pages are sent the run's last picture and its end at once.
 void TeacherHub::Ended(int number, std::string how) {
-  ClassRun* run = Entry(number);
-  if (!run) return;
-  run->ending = std::move(how);
-  EachSession([run](ClassWatcher& session) { session.Ended(*run); });
-  runs_.erase(runs_.begin() + (run - runs_.data()));
+  OnHubLoop([this, number, how = std::move(how)]() mutable {
+    ClassRun* run = Entry(number);
+    if (!run) return;
+    run->ending = std::move(how);
+    EachSession([run](ClassWatcher& session) { session.Ended(*run); });
+    runs_.erase(runs_.begin() + (run - runs_.data()));
+  });
 }
 
 void TeacherHub::Join(const std::shared_ptr<ClassWatcher>& session) {
   bool first = !Open();
   sessions_.push_back(session);
+  open_ = true;
   std::fprintf(stderr,
                "console: a teacher's page opened (%zu open): every student's page says it can "
                "be seen\n",
@@ -53,7 +68,10 @@ void TeacherHub::Leave(const ClassWatcher* session) {
   });
   if (sessions_.size() == before) return;
   std::fprintf(stderr, "console: a teacher's page closed (%zu open)\n", sessions_.size());
-  if (!Open()) TellAll(false);
+  if (sessions_.empty()) {
+    open_ = false;
+    TellAll(false);
+  }
 }
 
 const ClassRun* TeacherHub::Find(int number) const {
@@ -69,6 +87,10 @@ ClassRun* TeacherHub::Entry(int number) {
 void TeacherHub::TellAll(bool watched) {
   for (ClassRun& run : runs_)
     if (run.tell) run.tell(watched);
+}
+
+void TeacherHub::TellSessions(int number) {
+  if (Open()) EachSession([number](ClassWatcher& session) { session.Changed(number); });
 }
 
 template <typename Each>

@@ -32,16 +32,17 @@ void Append(std::vector<std::uint8_t>& message, std::string_view text) {
   message.insert(message.end(), text.begin(), text.end());
 }
 
-std::vector<std::uint8_t> PlaceMessage(const ClassRun& run) {
+std::vector<std::uint8_t> PlaceMessage(const ClassRun& run, Where where,
+                                       const std::optional<std::string>& name) {
   auto message = Numbered(PageMessage::ClassRun, run.number);
   bool ended = !run.ending.empty();
   ClassRunState state = ended      ? ClassRunState::Ended
                         : run.lost ? ClassRunState::Lost
                                    : ClassRunState::Live;
   message.push_back(static_cast<std::uint8_t>(state));
-  Append(message, ended ? run.ending : WhereText(run.where));
+  Append(message, ended ? run.ending : WhereText(where));
   message.push_back('\n');
-  if (auto name = run.name ? run.name() : std::nullopt) Append(message, *name);
+  if (name) Append(message, *name);
   return message;
 }
 
@@ -115,20 +116,30 @@ void TeacherSession::Flush() {
   Schedule();
 }
 
+// What the run's view holds is copied out under its lock, the run's loop
+// writing it meanwhile.
 void TeacherSession::Send(const ClassRun& run, Shown& shown) {
-  if (auto place = PlaceMessage(run); place != shown.place) {
+  PackedPicture picture;
+  std::string text;
+  std::vector<std::uint8_t> place;
+  {
+    std::lock_guard held(run.view->lock);
+    place = PlaceMessage(run, run.view->where, run.view->name);
+    picture = run.view->picture;
+    if (run.number == watched_) text = TextOf(run.view->text);
+  }
+  if (place != shown.place) {
     shown.place = place;
     Queue(std::move(place));
   }
-  if (!run.state) return;
-  if (auto picture = PictureMessage(shown.picture, run.state->Picture()); !picture.empty()) {
-    shown.picture = run.state->Picture();
+  if (auto changes = PictureMessage(shown.picture, picture); !changes.empty()) {
+    shown.picture = picture;
     auto message = Numbered(PageMessage::ClassPicture, run.number);
-    message.insert(message.end(), picture.begin() + 1, picture.end());
+    message.insert(message.end(), changes.begin() + 1, changes.end());
     Queue(std::move(message));
   }
   if (run.number != watched_) return;
-  if (auto text = TextOf(run.state->Text()); text != shown.text) {
+  if (text != shown.text) {
     shown.text = text;
     auto message = Numbered(PageMessage::ClassText, run.number);
     Append(message, text);

@@ -32,23 +32,44 @@ WaitingLimits WaitingLimitsFor(std::size_t descriptors) {
   return {total, std::max<std::size_t>(total / kShareOfOneAddress, 2)};
 }
 
+void WaitingList::SetLimits(WaitingLimits limits) {
+  std::lock_guard held(mutex_);
+  limits_ = limits;
+}
+
+std::size_t WaitingList::size() const {
+  std::lock_guard held(mutex_);
+  return entries_.size();
+}
+
 WaitingList::Id WaitingList::Add(const std::string& address, std::function<void()> drop) {
-  std::size_t& fromAddress = perAddress_[address];
-  if (fromAddress >= limits_.perAddress) {
-    auto oldest = std::find_if(entries_.begin(), entries_.end(),
-                               [&](const Entry& entry) { return entry.address == address; });
-    if (oldest != entries_.end()) Drop(oldest);
-  } else if (entries_.size() >= limits_.total && !entries_.empty()) {
-    Drop(entries_.begin());
+  std::function<void()> dropped;
+  Id id;
+  {
+    std::lock_guard held(mutex_);
+    std::size_t& fromAddress = perAddress_[address];
+    if (fromAddress >= limits_.perAddress) {
+      auto oldest = std::find_if(entries_.begin(), entries_.end(),
+                                 [&](const Entry& entry) { return entry.address == address; });
+      if (oldest != entries_.end()) dropped = Take(oldest);
+    } else if (entries_.size() >= limits_.total && !entries_.empty()) {
+      dropped = Take(entries_.begin());
+    }
+    id = next_++;
+    entries_.push_back({id, address, std::move(drop)});
+    byId_[id] = std::prev(entries_.end());
+    ++perAddress_[address];
   }
-  Id id = next_++;
-  entries_.push_back({id, address, std::move(drop)});
-  byId_[id] = std::prev(entries_.end());
-  ++perAddress_[address];
+  if (dropped) dropped();
   return id;
 }
 
 void WaitingList::Remove(Id id) {
+  std::lock_guard held(mutex_);
+  RemoveHeld(id);
+}
+
+void WaitingList::RemoveHeld(Id id) {
   auto found = byId_.find(id);
   if (found == byId_.end()) return;
   auto entry = found->second;
@@ -59,15 +80,21 @@ void WaitingList::Remove(Id id) {
 }
 
 bool WaitingList::DropOldest() {
-  if (entries_.empty()) return false;
-  Drop(entries_.begin());
+  std::function<void()> dropped;
+  {
+    std::lock_guard held(mutex_);
+    if (entries_.empty()) return false;
+    dropped = Take(entries_.begin());
+  }
+  if (dropped) dropped();
   return true;
 }
 
-void WaitingList::Drop(std::list<Entry>::iterator entry) {
+// Takes the entry off the list; its drop is for the caller to call once the lock is let go.
+std::function<void()> WaitingList::Take(std::list<Entry>::iterator entry) {
   std::function<void()> drop = std::move(entry->drop);
-  Remove(entry->id);
-  drop();
+  RemoveHeld(entry->id);
+  return drop;
 }
 
 }  // namespace console::web

@@ -5,13 +5,15 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <mutex>
 #include <string>
 
 // The connections not yet let in (no token shown, no first message on their
 // WebSocket yet), in the order they came. They are capped in all and per
 // address, so that idle or slow connections cannot take every descriptor: the
 // oldest makes room. The runs waiting for their page to come back are held in
-// a list of their own, by the same rules.
+// a list of their own, by the same rules. Each list may be used from any
+// thread; a `drop` is called outside its lock, on the thread that made room.
 namespace console::web {
 
 struct WaitingLimits {
@@ -30,6 +32,8 @@ class WaitingList {
 
   explicit WaitingList(WaitingLimits limits) : limits_(limits) {}
 
+  void SetLimits(WaitingLimits limits);
+
   // Adds a connection from `address`. Where that goes past a limit, the
   // oldest connection from the same address, else the oldest of all, is
   // taken off the list first and its `drop` called.
@@ -39,7 +43,7 @@ class WaitingList {
   void Remove(Id id);
   // Drops the oldest connection, as when the descriptors run out; false when none waits.
   bool DropOldest();
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const;
 
  private:
   struct Entry {
@@ -48,8 +52,10 @@ class WaitingList {
     std::function<void()> drop;
   };
 
-  void Drop(std::list<Entry>::iterator entry);
+  std::function<void()> Take(std::list<Entry>::iterator entry);
+  void RemoveHeld(Id id);
 
+  mutable std::mutex mutex_;
   WaitingLimits limits_;
   std::list<Entry> entries_;  // oldest first
   std::map<Id, std::list<Entry>::iterator> byId_;

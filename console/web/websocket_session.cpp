@@ -1,5 +1,8 @@
 #include "console/web/websocket_session.h"
 
+#include <unistd.h>
+
+#include <boost/asio/post.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cstdio>
 
@@ -40,21 +43,34 @@ std::uint32_t NumberAt(const std::uint8_t* bytes) {
 
 }  // namespace
 
-WebSocketSession::WebSocketSession(asio::ip::tcp::socket socket, ServerState& state)
+WebSocketSession::WebSocketSession(asio::ip::tcp::socket socket, ServerState& state, Loop& loop)
     : ws_(std::move(socket)),
       state_(state),
+      loop_(loop),
       firstMessage_(ws_.get_executor()),
       stalled_(ws_.get_executor()),
       takenHold_(ws_.get_executor()) {}
+
+WebSocketSession::~WebSocketSession() {
+  ServerState::PageLeft(loop_);
+}
+
+// What the waiting list drops, on whichever loop made room, is done on this session's.
+template <typename Call>
+auto WebSocketSession::OnLoop(Call call) {
+  return [weak = weak_from_this(), executor = ws_.get_executor(), call] {
+    asio::post(executor, [weak, call] {
+      if (auto self = weak.lock()) call(*self);
+    });
+  };
+}
 
 void WebSocketSession::Accept(http::request<http::empty_body> request) {
   beast::error_code ignored;
   auto& socket = beast::get_lowest_layer(ws_).socket();
   address_ = socket.remote_endpoint(ignored).address().to_string();
   socket.set_option(asio::socket_base::send_buffer_size(kSendBuffer), ignored);
-  waiting_ = state_.waiting.Add(address_, [weak = weak_from_this()] {
-    if (auto self = weak.lock()) self->Drop();
-  });
+  waiting_ = state_.waiting.Add(address_, OnLoop([](WebSocketSession& self) { self.Drop(); }));
   firstMessage_.expires_after(kFirstMessageTime);
   firstMessage_.async_wait([weak = weak_from_this()](beast::error_code error) {
     if (auto self = weak.lock(); self && !error) self->Drop();
@@ -166,7 +182,7 @@ void WebSocketSession::Opened() {
 // beat, not once a page. Until then the first message's own time limit holds.
 void WebSocketSession::JoinHeartbeat() {
   ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard_ = true; });
-  beat_ = state_.heartbeat.Join(ws_.get_executor(), [weak = weak_from_this()] {
+  beat_ = loop_.heartbeat.Join(ws_.get_executor(), [weak = weak_from_this()] {
     if (auto self = weak.lock()) self->Beat();
   });
 }
@@ -325,7 +341,7 @@ void WebSocketSession::OnRead(beast::error_code error) {
     if (error.category() == websocket::make_error_code(websocket::error::closed).category() &&
         error != websocket::error::closed)
       parting_ = Parting::Broken;
-    state_.heartbeat.Leave(beat_);
+    loop_.heartbeat.Leave(beat_);
     if (auto run = std::move(run_)) run->Lost(this, parting_);
     runState_ = nullptr;
     return;
@@ -361,24 +377,49 @@ void WebSocketSession::OnRead(beast::error_code error) {
 
 void WebSocketSession::Hello(std::string_view secret) {
   if (state_.stopping) return End(EndReason::ServerStopping, 0, {});
-  auto self = shared_from_this();
-  // Every run is asked, so the time taken says nothing about which secret came close.
-  bool resumed = false;
-  for (auto& [pid, owner] : state_.runs) resumed = owner->Resume(secret, self) || resumed;
-  if (resumed) return;
+  if (auto run = state_.FindRun(secret))
+    return run->Handover(std::string(secret), shared_from_this(), loop_);
+  NotResumed(std::string(secret));
+}
+
+void WebSocketSession::NotResumed(std::string secret) {
   if (auto end = state_.ended.Find(secret, std::chrono::steady_clock::now()))
     return End(end->reason, end->status, end->failure);
   // Whatever the secret, the same answer: a guess learns nothing.
   if (!secret.empty()) return End(EndReason::Gone, 0, {});
   // A student is never kept out by runs that wait for their page: the oldest gives way.
   if (state_.Full()) state_.waitingRuns.DropOldest();
-  if (state_.Full()) return End(EndReason::ServerFull, 0, {});
-  Run::Start(state_, ws_.get_executor(), self);
+  if (!state_.TakePlace()) return End(EndReason::ServerFull, 0, {});
+  Run::Start(state_, loop_, shared_from_this());
 }
 
 void StartWebSocketSession(asio::ip::tcp::socket socket, http::request<http::empty_body> request,
-                           ServerState& state) {
-  std::make_shared<WebSocketSession>(std::move(socket), state)->Accept(std::move(request));
+                           ServerState& state, Loop& loop) {
+  if (&socket.get_executor().context() == &loop.io) {
+    std::make_shared<WebSocketSession>(std::move(socket), state, loop)->Accept(std::move(request));
+    return;
+  }
+  // The connection moves to its loop: its descriptor is taken out of this loop's socket and put
+  // into one of that loop's, where the upgrade already read is answered.
+  boost::system::error_code error;
+  auto protocol = socket.local_endpoint(error).protocol();
+  int descriptor = error ? -1 : socket.release(error);
+  if (error || descriptor < 0) {
+    ServerState::PageLeft(loop);
+    return;
+  }
+  asio::post(loop.io, [descriptor, protocol, request = std::move(request), &state,
+                       &loop]() mutable {
+    asio::ip::tcp::socket moved(loop.io);
+    boost::system::error_code assigned;
+    moved.assign(protocol, descriptor, assigned);
+    if (assigned) {
+      ::close(descriptor);
+      ServerState::PageLeft(loop);
+      return;
+    }
+    std::make_shared<WebSocketSession>(std::move(moved), state, loop)->Accept(std::move(request));
+  });
 }
 
 }  // namespace console::web

@@ -22,14 +22,17 @@ namespace console::web {
 
 // One WebSocket from a page: it reads the page's messages and writes the
 // run's. Its first message says which run it wants: a new one, or the one
-// whose secret it holds.
+// whose secret it holds. It lives on one loop, counted among its pages, with the run it shows.
 class WebSocketSession : public RunPage, public std::enable_shared_from_this<WebSocketSession> {
  public:
-  WebSocketSession(boost::asio::ip::tcp::socket socket, ServerState& state);
+  WebSocketSession(boost::asio::ip::tcp::socket socket, ServerState& state, Loop& loop);
+  ~WebSocketSession() override;
 
   void Accept(boost::beast::http::request<boost::beast::http::empty_body> request);
   const std::string& Address() const override { return address_; }
   void Attach(std::shared_ptr<Run> run, std::string_view secret, RunState& state) override;
+  bool Open() const override { return open_; }
+  void NotResumed(std::string secret) override;
   void Detach() override;
   void End(EndReason reason, int status, std::string_view failure) override;
   void Beep() override;
@@ -55,6 +58,8 @@ class WebSocketSession : public RunPage, public std::enable_shared_from_this<Web
   void Read();
   void OnRead(boost::beast::error_code error);
   void Hello(std::string_view secret);
+  template <typename Call>
+  auto OnLoop(Call call);
   void BrokeProtocol();
   void Queue(Outgoing message);
   void Pump();
@@ -65,6 +70,7 @@ class WebSocketSession : public RunPage, public std::enable_shared_from_this<Web
 
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
   ServerState& state_;
+  Loop& loop_;
   boost::asio::steady_timer firstMessage_;  // for the page to say which run it wants
   boost::asio::steady_timer stalled_;       // for the page to read what is being written
   boost::asio::steady_timer takenHold_;     // for the change a taken key makes
@@ -86,10 +92,11 @@ class WebSocketSession : public RunPage, public std::enable_shared_from_this<Web
   Parting parting_ = Parting::Lost;
 };
 
-// Takes over a connection whose request asks for a run's WebSocket: accepts
-// it, and starts or resumes the run it asks for.
+// Takes over a connection whose request asks for a run's WebSocket, on
+// `loop`, which LoopForPage chose and counts it on: accepts it, and starts or
+// resumes the run it asks for. `socket` may be of another loop.
 void StartWebSocketSession(boost::asio::ip::tcp::socket socket,
                            boost::beast::http::request<boost::beast::http::empty_body> request,
-                           ServerState& state);
+                           ServerState& state, Loop& loop);
 
 }  // namespace console::web

@@ -75,6 +75,20 @@ async def await_taken(connection, number):
     await asyncio.wait_for(taken(), TIMEOUT)
 
 
+async def come_back(open_run, secret, unsent):
+    """After a cut, opens a new connection with `open_run` to the run with
+    `secret` and sends again the key messages of `unsent`, (number, text) pairs,
+    that its welcome says it has not taken; returns the connection, those sent
+    again and the last number taken."""
+    connection, again, taken = await open_run(secret)
+    if again != secret:
+        raise WebClientError("the run did not come back after a cut")
+    unsent = [(n, t) for n, t in unsent if n > taken]
+    for n, t in unsent:
+        await connection.send(key(n, t))
+    return connection, unsent, taken
+
+
 def take_screen_text(message, rows):
     """Puts the rows a screen text message changed into `rows`, by row number."""
     at = 4

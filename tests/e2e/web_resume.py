@@ -14,7 +14,8 @@ import time
 
 import websockets
 
-from web_client import GONE, TIMEOUT, await_taken, await_true, gone, greet, key, keys_in, run_client
+from web_client import (GONE, TIMEOUT, await_taken, await_true, come_back, gone, greet, key,
+                        keys_in, run_client)
 
 base, runs, log = sys.argv[1].rstrip("/"), sys.argv[2], sys.argv[3]
 address = base.replace("http://", "ws://") + "/run"
@@ -100,12 +101,7 @@ async def cuts(connection, secret, folder, seed):
                 # The cut falls before or after the server has taken what was sent.
                 await asyncio.sleep(rng.choice([0, 0, 0.002, 0.01]))
                 connection.transport.abort()
-                connection, again, taken = await open_run(secret)
-                if again != secret:
-                    fail("the run did not come back after a cut")
-                unsent = [(n, t) for n, t in unsent if n > taken]
-                for n, t in unsent:
-                    await connection.send(key(n, t))
+                connection, unsent, taken = await come_back(open_run, secret, unsent)
         if taken < number:
             await await_taken(connection, number)
         unsent = []
