@@ -293,7 +293,9 @@ std::vector<OptionSpec> MakeTable() {
          return std::to_string(defaults.server.maxRuns);
        }},
       {"--web-loops", "N", G::Web, "serve the web runs on N threads, each run on one", SetLoops,
-       Fixed("one per processor, at most " + std::to_string(web::kMostDefaultLoops))},
+       Fixed("one per " + std::to_string(web::kRunsPerLoop) +
+             " of --max-runs, at most one per processor and " +
+             std::to_string(web::kMostDefaultLoops))},
       {"--idle-minutes", "N", G::Web, "end a web run after N idle minutes",
        Minutes(&ServerOptions::idleLimit), MinutesShown(&ServerOptions::idleLimit)},
       {"--resume-minutes", "N", G::Web, "keep a web run whose connection was lost N minutes",

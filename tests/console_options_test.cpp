@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "console/options.h"
 #include "console/token_file.h"
@@ -41,8 +44,14 @@ TEST(ConsoleOptions, WebServer) {
   EXPECT_EQ(defaults.web->host, "127.0.0.1");
   EXPECT_FALSE(defaults.server.token);
   EXPECT_EQ(defaults.server.maxRuns, 64);
-  EXPECT_GE(defaults.server.loops, 1);
-  EXPECT_LE(defaults.server.loops, web::kMostDefaultLoops);
+  EXPECT_EQ(defaults.server.loops, 0);
+  // Unless told, a class of the default size is served on one loop, a school's on every core.
+  const int cores =
+      std::clamp(static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)), 1, web::kMostDefaultLoops);
+  EXPECT_EQ(web::LoopsFor(1), 1);
+  EXPECT_EQ(web::LoopsFor(web::kRunsPerLoop), 1);
+  EXPECT_EQ(web::LoopsFor(web::kRunsPerLoop + 1), std::min(2, cores));
+  EXPECT_EQ(web::LoopsFor(2000), cores);
   EXPECT_EQ(defaults.server.idleLimit, std::chrono::minutes(30));
   EXPECT_EQ(defaults.server.confinement.network, web::RunNetwork::None);
   auto bounded = *ParseOptions({"--web", "8080", "--run-processes", "0", "--run-memory", "300",

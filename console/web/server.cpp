@@ -282,14 +282,16 @@ class Server {
 
 }  // namespace
 
-int DefaultLoops() {
-  long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return static_cast<int>(std::clamp<long>(online, 1, kMostDefaultLoops));
+int LoopsFor(int maxRuns) {
+  long online = std::clamp<long>(::sysconf(_SC_NPROCESSORS_ONLN), 1, kMostDefaultLoops);
+  long wanted = (static_cast<long>(maxRuns) + kRunsPerLoop - 1) / kRunsPerLoop;
+  return static_cast<int>(std::clamp<long>(wanted, 1, online));
 }
 
 int RunServer(ServerOptions options, RecordsSetUp records) {
   // A log or a peer that has gone away is an error to handle, not a reason to stop.
   ::signal(SIGPIPE, SIG_IGN);
+  if (options.loops == 0) options.loops = LoopsFor(options.maxRuns);
   // Before the server's heap grows, and before it has threads.
   HostStarter hosts = HostStarter::Make(options.program, options.confinement);
   return Server(std::move(options), std::move(records), std::move(hosts)).Run();

@@ -17,9 +17,13 @@ namespace console::web {
 // so cores, the runs' own hosts take the rest of the machine.
 inline constexpr int kMostDefaultLoops = 16;
 inline constexpr int kMostLoops = 256;
+// One loop carries this many runs with time to spare; a class this size or
+// smaller is served on the server's own thread, with no threads beside it.
+inline constexpr int kRunsPerLoop = 64;
 
-// One loop per online processor, at most kMostDefaultLoops.
-int DefaultLoops();
+// The loops for a server of `maxRuns`, unless told: one per kRunsPerLoop
+// runs, at most one per online processor and kMostDefaultLoops.
+int LoopsFor(int maxRuns);
 
 struct ServerOptions {
   ListenAddress address;
@@ -32,8 +36,9 @@ struct ServerOptions {
   std::optional<std::string> teacherToken;
   std::optional<std::string> teacherTokenFile;
   int maxRuns = 64;
-  // The event loops the runs are served on, each on a thread of its own.
-  int loops = DefaultLoops();
+  // The event loops the runs are served on, each on a thread of its own; 0
+  // for LoopsFor(maxRuns).
+  int loops = 0;
   std::chrono::milliseconds idleLimit{std::chrono::minutes(30)};
   // How long a run whose connection was lost waits for its page to come back.
   std::chrono::milliseconds resumeLimit{std::chrono::minutes(10)};
