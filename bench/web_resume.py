@@ -49,7 +49,9 @@ class Server:
             self.process = subprocess.Popen(
                 [*server_user(self.runs), console, "--web", "127.0.0.1:0", *options, program],
                 cwd=folder,
-                stdout=subprocess.PIPE, stderr=log, env=dict(os.environ, TMPDIR=self.runs),
+                stdout=subprocess.PIPE, stderr=log,
+                # Its class records in its own folder too, which its user can write.
+                env=dict(os.environ, TMPDIR=self.runs, XDG_STATE_HOME=self.runs),
                 text=True)
         found = re.search(r"http://\S+", self.process.stdout.readline())
         if not found:
