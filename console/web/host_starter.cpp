@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 
 // The starter's own socket, once it has closed all else.
 constexpr int kStarterSocket = 3;
-// A start is two forks of a small process; longer means the starter is stuck.
+// A start is one message to the spare host; longer means the starter is stuck.
 constexpr auto kAnswerWithin = 2s;
 constexpr std::int64_t kNoOutliving = -1;
 // How soon the starter tries again to make a spare host it could not make.
@@ -44,7 +44,7 @@ struct Answer {
   int error = 0;
 };
 
-// Sends `bytes` with `fd` along, or without one where `fd` is negative.
+// Sends `parts` as one packet with `fd` along, or without one where `fd` is negative.
 bool SendWith(int socket, std::span<const iovec> parts, int fd) {
   msghdr message{};
   message.msg_iov = const_cast<iovec*>(parts.data());
