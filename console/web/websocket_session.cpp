@@ -181,7 +181,13 @@ void WebSocketSession::Opened() {
 // it, not a timer of its own: a class of idle pages wakes the server once a
 // beat, not once a page. Until then the first message's own time limit holds.
 void WebSocketSession::JoinHeartbeat() {
-  ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard_ = true; });
+  pongs_.emplace(beast::get_lowest_layer(ws_).socket().native_handle());
+  ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+    if (kind == websocket::frame_type::pong)
+      pongs_->Ponged();
+    else
+      heard_ = true;
+  });
   beat_ = loop_.heartbeat.Join(ws_.get_executor(), [weak = weak_from_this()] {
     if (auto self = weak.lock()) self->Beat();
   });
@@ -191,13 +197,14 @@ void WebSocketSession::JoinHeartbeat() {
 // has lost its connection: it is cut, 15 to 30 s after it fell silent.
 void WebSocketSession::Beat() {
   if (!open_) return;
-  if (!heard_) return Drop();
+  if (!pongs_->Heard(heard_)) return Drop();
   heard_ = false;
   // The page's first message from the server is its welcome or its end.
   if (out_.empty() && run_)
     Queue({Outgoing::Kind::Bytes, {static_cast<std::uint8_t>(PageMessage::Heartbeat)}});
   if (pinging_ || closing_) return;
   pinging_ = true;
+  pongs_->Pinged();
   ws_.async_ping({}, [self = shared_from_this()](beast::error_code) {
     self->pinging_ = false;
     self->Pump();

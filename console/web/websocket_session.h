@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/web/end_message.h"
+#include "console/web/pong_watch.h"
 #include "console/web/run.h"
 #include "console/web/server_state.h"
 
@@ -87,7 +89,8 @@ class WebSocketSession : public RunPage, public std::enable_shared_from_this<Web
   bool takenDue_ = false;  // it waited long enough
   bool greeted_ = false;   // the page has said which run it wants
   Heartbeat::Id beat_ = 0;
-  bool heard_ = true;     // the page has sent something since the last beat, or just opened
+  std::optional<PongWatch> pongs_;  // once it has joined the heartbeat
+  bool heard_ = true;     // the page has sent a message since the last beat, or just opened
   bool pinging_ = false;  // the last ping is still going out
   Parting parting_ = Parting::Lost;
 };
