@@ -12,8 +12,9 @@ or the next server takes it back; `outlived`, a run in the service's runtime
 folder outlives its server killed with SIGKILL, and its row, one, gets the end
 the next server sees; `two`, two servers at once, their rows in
 one list; `away`, a lesson goes on while the database is away (the shell
-commands STOP_DATABASE and START_DATABASE), and its row is written once the
-database is back.
+commands STOP_DATABASE and START_DATABASE), the teacher's download of the
+records says at once that they cannot be read while a student's page still
+loads, and the lesson's row is written once the database is back.
 """
 import asyncio
 import contextlib
@@ -25,6 +26,8 @@ import signal
 import subprocess
 import sys
 import time
+import urllib.error
+import urllib.request
 
 import websockets
 
@@ -77,6 +80,7 @@ class Server:
             self.process.kill()
             fail("the web server did not start: " + self.logged())
         self.url = found[0].rstrip("/")
+        self.teacher = re.search(r"http://\S+", self.process.stdout.readline())[0]
         self.port = int(self.url.rsplit(":", 1)[1])
         self.name = "%s:%d" % (os.uname().nodename, self.port)
         # Made before it serves; a dead server's is gone by then.
@@ -193,6 +197,15 @@ class Page:
 
     def folders(self):
         return [name for name in os.listdir(self.runs()) if name.startswith("lessons-run-")]
+
+
+def fetch(url):
+    """The status and body of a GET, which must come within the deadline."""
+    try:
+        with urllib.request.urlopen(url, timeout=TIMEOUT) as answer:
+            return answer.status, answer.read().decode()
+    except urllib.error.HTTPError as error:
+        return error.code, error.read().decode()
 
 
 def fields_of(record):
@@ -332,6 +345,16 @@ async def database_away():
     async with served("away") as (server, page):
         subprocess.run(os.environ["STOP_DATABASE"], shell=True, check=True,
                        executable="/bin/bash")
+        # The teacher's download fails with its line, and a student's page is
+        # served meanwhile: the read is not on the server's loop.
+        download = server.teacher.replace("/teacher?", "/teacher/records.csv?")
+        answers = await asyncio.gather(asyncio.to_thread(fetch, download),
+                                       asyncio.to_thread(fetch, server.url + "/"))
+        if answers[0] != (503, "The class records cannot be read.\n") or answers[1][0] != 200:
+            fail("with the database away, the download and a student's page gave %r" %
+                 [answers[0], answers[1][0]])
+        wait_for(lambda: "the class records cannot be read" in server.logged(),
+                 "the log does not say the download failed")
         # The lesson goes on: the module starts, and ends at a key.
         folder, record = await page.choose("f", "Karin Moberg")
         await page.end()
