@@ -26,13 +26,12 @@ import signal
 import subprocess
 import sys
 import time
-import urllib.error
-import urllib.request
 
 import websockets
 
 from web_client import (END, HELLO, NOBODY, NUMBERED, RECORDS, SCREEN_TEXT, TIMEOUT, WELCOME,
-                        WebClientError, key, parts, run_client, server_user, take_screen_text)
+                        WebClientError, key, parts, run_client, server_user, status_of,
+                        take_screen_text)
 
 console, lessons, scratch, cases = sys.argv[1:5]
 options = sys.argv[5:]
@@ -199,15 +198,6 @@ class Page:
         return [name for name in os.listdir(self.runs()) if name.startswith("lessons-run-")]
 
 
-def fetch(url):
-    """The status and body of a GET, which must come within the deadline."""
-    try:
-        with urllib.request.urlopen(url, timeout=TIMEOUT) as answer:
-            return answer.status, answer.read().decode()
-    except urllib.error.HTTPError as error:
-        return error.code, error.read().decode()
-
-
 def fields_of(record):
     """The record's name, month, day, year, topic and start time, as Unicode text."""
     fields = re.fullmatch(rb'"(.*)","(\d\d)-(\d\d)-(\d{4})","(\w+)",(\S+)\r\n', record)
@@ -348,8 +338,8 @@ async def database_away():
         # The teacher's download fails with its line, and a student's page is
         # served meanwhile: the read is not on the server's loop.
         download = server.teacher.replace("/teacher?", "/teacher/records.csv?")
-        answers = await asyncio.gather(asyncio.to_thread(fetch, download),
-                                       asyncio.to_thread(fetch, server.url + "/"))
+        answers = await asyncio.gather(asyncio.to_thread(status_of, download),
+                                       asyncio.to_thread(status_of, server.url + "/"))
         if answers[0] != (503, "The class records cannot be read.\n") or answers[1][0] != 200:
             fail("with the database away, the download and a student's page gave %r" %
                  [answers[0], answers[1][0]])
