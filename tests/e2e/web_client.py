@@ -116,10 +116,10 @@ async def await_true(check, what, seconds=TIMEOUT):
     raise WebClientError(what)
 
 
-def status_of(url):
-    """The status and body of a GET, which must come within TIMEOUT."""
+def status_of(url, seconds=TIMEOUT):
+    """The status and body of a GET, which must come within `seconds`."""
     try:
-        with urllib.request.urlopen(url, timeout=TIMEOUT) as answer:
+        with urllib.request.urlopen(url, timeout=seconds) as answer:
             return answer.status, answer.read().decode()
     except urllib.error.HTTPError as error:
         return error.code, error.read().decode()
