@@ -29,6 +29,7 @@
 #include "console/token_file.h"
 #include "console/web/address.h"
 #include "console/web/qr_cells.h"
+#include "console/web/records_reader.h"
 #include "console/web/run_confinement.h"
 #include "console/web/run_groups.h"
 #include "console/web/run_records.h"
@@ -170,12 +171,14 @@ int RunWeb(const console::Options& options) {
   // The class records: a store that cannot be opened stops the server here.
   console::records::StorePlace place = options.records.place;
   place.folder = console::records::DefaultStateFolder();
-  // Two connections: the writer's, on a thread of its own, and the teacher's page's.
+  // Two connections, each on a thread of its own: the writer's, and the
+  // teacher's page's, which a database gone holds no longer than a bound.
   auto store = console::records::OpenStore(place);
   if (!store) {
     std::fprintf(stderr, "console: %s\n", store.error().Text().c_str());
     return console::host::StatusCode(console::host::ExitStatus::Failed);
   }
+  place.answerWithin = console::web::RecordsReader::kAnswerWithin;
   auto reader = console::records::OpenStore(place);
   if (!reader) {
     std::fprintf(stderr, "console: %s\n", reader.error().Text().c_str());

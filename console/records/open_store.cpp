@@ -39,7 +39,7 @@ Result<std::unique_ptr<Store>, Refusal> OpenStore(const StorePlace& place) {
     if (!place.records.starts_with(scheme)) continue;
     auto password = ReadPassword(place);
     if (!password) return password.error();
-    return OpenPostgresqlStore(place.records, *password);
+    return OpenPostgresqlStore(place.records, *password, place.answerWithin);
   }
   if (!place.records.empty())
     return Refusal{"records: \"" + place.records + "\" is no postgresql:// URL"};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@ struct StorePlace {
   // For PostgreSQL: the file that holds the password, where one is needed. Left
   // empty, the credential "records-password" is read where systemd passed one.
   std::filesystem::path passwordFile;
+  // For PostgreSQL: where not zero, how long one statement may take, and a
+  // reply from a server that has gone may be waited for; a reader's bound.
+  std::chrono::seconds answerWithin{0};
 };
 
 // Opens the store, making or upgrading its table; a refusal is one line.

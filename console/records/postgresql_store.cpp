@@ -2,7 +2,7 @@
 
 #include <libpq-fe.h>
 
-#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -26,6 +26,8 @@ constexpr const char* kUpgrades[kSchemaVersion] = {
 
 // A database server that does not answer holds the writer no longer than this.
 constexpr const char* kConnectSeconds = "10";
+// How soon a reader's quiet connection is probed, and probed again.
+constexpr const char* kProbeSeconds = "5";
 
 // Any number that marks the schema's upgrade, so that two servers starting at
 // once do not both make the table.
@@ -231,7 +233,8 @@ class PostgresqlStore final : public Store {
 }  // namespace
 
 Result<std::unique_ptr<Store>, Refusal> OpenPostgresqlStore(const std::string& url,
-                                                            const std::string& password) {
+                                                            const std::string& password,
+                                                            std::chrono::seconds answerWithin) {
   char* why = nullptr;
   PQconninfoOption* options = PQconninfoParse(url.c_str(), &why);
   if (options == nullptr) {
@@ -248,13 +251,27 @@ Result<std::unique_ptr<Store>, Refusal> OpenPostgresqlStore(const std::string& u
     return Refusal{"records: the URL may not hold the password; give it in a file or a credential"};
   // The URL's own settings win over the defaults before it; the password
   // comes after it, from its file.
-  std::array<const char*, 5> keywords{"connect_timeout", "application_name", "dbname", nullptr,
-                                      nullptr};
-  std::array<const char*, 5> values{kConnectSeconds, "lessons", url.c_str(), nullptr, nullptr};
-  if (!password.empty()) {
-    keywords[3] = "password";
-    values[3] = password.c_str();
+  std::vector<std::pair<const char*, std::string>> settings{{"connect_timeout", kConnectSeconds},
+                                                            {"application_name", "lessons"}};
+  if (answerWithin.count() > 0) {
+    const auto milliseconds = std::chrono::milliseconds(answerWithin).count();
+    settings.emplace_back("options", "-c statement_timeout=" + std::to_string(milliseconds));
+    // Data the server no longer acknowledges, and its silence while a
+    // statement runs, end the connection as well.
+    settings.emplace_back("tcp_user_timeout", std::to_string(milliseconds));
+    settings.emplace_back("keepalives_idle", kProbeSeconds);
+    settings.emplace_back("keepalives_interval", kProbeSeconds);
   }
+  settings.emplace_back("dbname", url);
+  if (!password.empty()) settings.emplace_back("password", password);
+  std::vector<const char*> keywords;
+  std::vector<const char*> values;
+  for (const auto& [keyword, value] : settings) {
+    keywords.push_back(keyword);
+    values.push_back(value.c_str());
+  }
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
   PGconn* connection = PQconnectdbParams(keywords.data(), values.data(), 1);
   if (PQstatus(connection) != CONNECTION_OK) {
     Refusal refusal{"the class records' database: " + OneLine(PQerrorMessage(connection))};

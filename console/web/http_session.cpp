@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/web/page_answer.h"
+#include "console/web/records_reader.h"
 #include "console/web/teacher_page.h"
 #include "console/web/teacher_session.h"
 #include "console/web/websocket_session.h"
@@ -149,7 +150,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                                                                    : target.substr(question + 1));
     if (!filter)
       return Respond(http::status::bad_request, "since=YYYY-MM-DD and lesson=LETTER only\n");
-    auto csv = RecordsCsv(state_.records, *filter);
+    // The answer comes back to this loop; the session waits for it, whether
+    // or not its client is still there.
+    bool taken = state_.records->Read(
+        *filter, stream_.get_executor(),
+        [self = shared_from_this()](RecordsReader::Csv csv) { self->RespondCsv(std::move(csv)); });
+    if (!taken) Respond(http::status::service_unavailable, "The class records are busy.\n");
+  }
+
+  void RespondCsv(RecordsReader::Csv csv) {
     if (!csv) {
       std::fprintf(stderr, "console: the class records cannot be read: %s\n",
                    csv.error().Text().c_str());

@@ -127,7 +127,8 @@ class Server {
     }
     if (records_.reader) {
       std::shared_ptr<records::Store> reader = std::move(records_.reader);
-      state_.records = [reader](const records::Filter& filter) { return reader->Find(filter); };
+      state_.records = std::make_unique<RecordsReader>(
+          [reader](const records::Filter& filter) { return reader->Find(filter); });
     }
     if (records_.store) {
       auto records = ClassRecords::Start(io_.get_executor(), std::move(records_),

@@ -16,11 +16,11 @@
 #include "console/web/fork_gate.h"
 #include "console/web/heartbeat.h"
 #include "console/web/page_socket.h"
+#include "console/web/records_reader.h"
 #include "console/web/route.h"
 #include "console/web/server_name.h"
 #include "console/web/server_options.h"
 #include "console/web/teacher_hub.h"
-#include "console/web/teacher_records.h"
 #include "console/web/waiting_list.h"
 
 // What the sessions and runs of one server share, across its loops.
@@ -77,8 +77,9 @@ struct ServerState {
   WaitingList waitingRuns;
   EndedRuns ended;
   std::atomic<bool> stopping = false;
-  TeacherHub teacher;                    // the teacher's pages and what they show
-  RecordsQuery records;                  // the class records, where the server keeps them
+  TeacherHub teacher;  // the teacher's pages and what they show
+  // The teacher's page's reads of the class records, where the server keeps them.
+  std::unique_ptr<RecordsReader> records;
   ClassRecords* classRecords = nullptr;  // where the runs' records go; none kept where null
   HostStarter* hosts = nullptr;          // where each run's host comes from
   // Called on the first loop when a run not reaped by this server, one taken back, has gone.

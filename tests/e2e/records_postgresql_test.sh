@@ -1,8 +1,9 @@
 # The class records in PostgreSQL: a real server in this folder, on a Unix
 # socket, run as an unprivileged user; two servers' writers give one list, and
 # rows that meet the database away are written when it is back; two web
-# servers write the records of lessons through the launcher to it, and a
-# lesson goes on while it is away.
+# servers write the records of lessons through the launcher to it, a
+# lesson goes on while it is away, and the teacher's download waits on it off
+# the server's loop.
 source "$E2E_LIB"
 
 initdb=$(ls /usr/lib/postgresql/*/bin/initdb 2>/dev/null | sort -V | tail -n 1 || true)
@@ -78,13 +79,27 @@ for name in 'DORA FELL' 'EMIL GRAY' 'FRIDA HOLM'; do
 done
 grep -q 'the database is back' writer.log || fail "the writer did not say the database was back: $(cat writer.log)"
 
+# A session that holds the records' table locked, so that each read of it
+# waits as on a database that does not answer, until it is ended.
+hold_records() {
+  printf '%s\n' 'BEGIN;' 'LOCK TABLE class_records;' '\echo held' 'SELECT pg_sleep(300);' |
+    PGPASSWORD=class-secret "$bin/psql" -X -q "$url&application_name=holder"
+}
+release_records() {
+  PGPASSWORD=class-secret "$bin/psql" -X -q -o /dev/null "$url" \
+    -c "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'holder'"
+}
+
 # Two web servers write the records of lessons taken through the launcher to
 # the database: their rows in one list. A lesson goes on while the database is
-# away, and its row is written once it is back.
+# away, and its row is written once it is back. The teacher's download waits
+# on a database that holds it without holding the server.
 mkdir lessons
 (cd lessons && make_lesson_folder "${ALL_MODULES[@]}")
 STOP_DATABASE="$(declare -f as_nobody stop_database); bin=$bin; stop_database" \
   START_DATABASE="$(declare -f as_nobody fail start_database); bin=$bin; start_database" \
-  /usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_records.py" "$server_console" "$PWD/lessons" "$PWD" two,away \
+  HOLD_RECORDS="$(declare -f hold_records); bin=$bin; url='$url'; hold_records" \
+  RELEASE_RECORDS="$(declare -f release_records); bin=$bin; url='$url'; release_records" \
+  /usr/bin/python3 -B "$(dirname "$E2E_LIB")/web_records.py" "$server_console" "$PWD/lessons" "$PWD" two,away,held \
   --records-db "$url" --records-password-file "$PWD/password" ||
   fail "the web servers' records in PostgreSQL: $(tail -n 5 ./*/server.err)"

@@ -1,11 +1,13 @@
 """What the tests' and benchmarks' clients of the web server share, over
 python3-websockets: the message kinds, the first exchange of a connection, a
-numbered key message, the keys a run of key-log has written to keys.txt, and
-the user to start a server as. A failure raises WebClientError, which each
+numbered key message, the keys a run of key-log has written to keys.txt, the
+status and body of a plain GET, and the user to start a server as. A failure raises WebClientError, which each
 script reports in its own way."""
 import asyncio
 import os
 import sys
+import urllib.error
+import urllib.request
 
 # The message kinds, as the build writes them from the console's headers.
 sys.path.insert(0, os.environ["BUILD_DIR"])
@@ -112,6 +114,15 @@ async def await_true(check, what, seconds=TIMEOUT):
             return
         await asyncio.sleep(0.05)
     raise WebClientError(what)
+
+
+def status_of(url, seconds=TIMEOUT):
+    """The status and body of a GET, which must come within `seconds`."""
+    try:
+        with urllib.request.urlopen(url, timeout=seconds) as answer:
+            return answer.status, answer.read().decode()
+    except urllib.error.HTTPError as error:
+        return error.code, error.read().decode()
 
 
 def server_user(runs):

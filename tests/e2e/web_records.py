@@ -12,8 +12,13 @@ or the next server takes it back; `outlived`, a run in the service's runtime
 folder outlives its server killed with SIGKILL, and its row, one, gets the end
 the next server sees; `two`, two servers at once, their rows in
 one list; `away`, a lesson goes on while the database is away (the shell
-commands STOP_DATABASE and START_DATABASE), and its row is written once the
-database is back.
+commands STOP_DATABASE and START_DATABASE), the teacher's download of the
+records says at once that they cannot be read while a student's page still
+loads, and the lesson's row is written once the database is back; `held`,
+while the database holds the records' table (the shell commands HOLD_RECORDS,
+which prints "held" once it does, and RELEASE_RECORDS), the teacher's download
+waits for it off the server's loop, students' pages and runs are served
+meanwhile, and the download fails once the read's time is up.
 """
 import asyncio
 import contextlib
@@ -29,12 +34,15 @@ import time
 import websockets
 
 from web_client import (END, HELLO, NOBODY, NUMBERED, RECORDS, SCREEN_TEXT, TIMEOUT, WELCOME,
-                        WebClientError, key, parts, run_client, server_user, take_screen_text)
+                        WebClientError, key, parts, run_client, server_user, status_of,
+                        take_screen_text)
 
 console, lessons, scratch, cases = sys.argv[1:5]
 options = sys.argv[5:]
 ENTER = bytes([RECORDS, 13, 0x1C])
 LESSON_SECONDS = 0.3
+# More than a read of the records in PostgreSQL is given.
+READ_SECONDS = 30
 environment = dict(os.environ, XDG_STATE_HOME=os.path.join(scratch, "state"))
 os.makedirs(environment["XDG_STATE_HOME"], exist_ok=True)
 if os.geteuid() == 0:
@@ -77,6 +85,7 @@ class Server:
             self.process.kill()
             fail("the web server did not start: " + self.logged())
         self.url = found[0].rstrip("/")
+        self.teacher = re.search(r"http://\S+", self.process.stdout.readline())[0]
         self.port = int(self.url.rsplit(":", 1)[1])
         self.name = "%s:%d" % (os.uname().nodename, self.port)
         # Made before it serves; a dead server's is gone by then.
@@ -332,6 +341,16 @@ async def database_away():
     async with served("away") as (server, page):
         subprocess.run(os.environ["STOP_DATABASE"], shell=True, check=True,
                        executable="/bin/bash")
+        # The teacher's download fails with its line, and a student's page is
+        # served meanwhile: the read is not on the server's loop.
+        download = server.teacher.replace("/teacher?", "/teacher/records.csv?")
+        answers = await asyncio.gather(asyncio.to_thread(status_of, download),
+                                       asyncio.to_thread(status_of, server.url + "/"))
+        if answers[0] != (503, "The class records cannot be read.\n") or answers[1][0] != 200:
+            fail("with the database away, the download and a student's page gave %r" %
+                 [answers[0], answers[1][0]])
+        wait_for(lambda: "the class records cannot be read" in server.logged(),
+                 "the log does not say the download failed")
         # The lesson goes on: the module starts, and ends at a key.
         folder, record = await page.choose("f", "Karin Moberg")
         await page.end()
@@ -347,8 +366,33 @@ async def database_away():
             fail("the database's failure is not logged once: " + server.logged())
 
 
+async def records_held():
+    async with served("held") as (server, page):
+        holder = subprocess.Popen(os.environ["HOLD_RECORDS"], shell=True, executable="/bin/bash",
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            if holder.stdout.readline().strip() != "held":
+                fail("the records' table could not be held")
+            download = asyncio.ensure_future(asyncio.to_thread(
+                status_of, server.teacher.replace("/teacher?", "/teacher/records.csv?"),
+                READ_SECONDS))
+            if status_of(server.url + "/")[0] != 200:
+                fail("a student's page is not served while the records are read")
+            await Page(server).open()
+            if download.done():
+                fail("the download did not wait for the database: %r" % (download.result(),))
+            answer = await download
+            if answer != (503, "The class records cannot be read.\n"):
+                fail("the download held by the database gave %r" % (answer,))
+            wait_for(lambda: "statement timeout" in server.logged(),
+                     lambda: "the log does not say the read ran out of time: " + server.logged())
+        finally:
+            subprocess.run(os.environ["RELEASE_RECORDS"], shell=True, executable="/bin/bash")
+            holder.wait(timeout=TIMEOUT)
+
+
 CASES = {"lesson": a_lesson, "resumed": cut_and_resumed, "killed": killed, "outlived": outlived,
-         "two": two_servers, "away": database_away}
+         "two": two_servers, "away": database_away, "held": records_held}
 
 
 async def main():

@@ -8,8 +8,6 @@ import asyncio
 import os
 import sys
 import time
-import urllib.error
-import urllib.request
 
 import websockets
 from selenium.webdriver.common.action_chains import ActionChains
@@ -19,7 +17,7 @@ from selenium.webdriver.common.keys import Keys
 from chromium import chromium
 from cut_proxy import CutProxy
 from web_client import (CLASS_RUN, WATCH, TIMEOUT, WebClientError, await_true, greet, key,
-                        keys_in, run_client)
+                        keys_in, run_client, status_of)
 
 lessons_url, teacher_url, keys_base, students_token, teacher_token, keys_runs = sys.argv[1:7]
 SEEN = "Your teacher can see this screen."
@@ -208,14 +206,6 @@ def browser_cases():
         teacher.quit()
         if proxy:
             proxy.close()
-
-
-def status_of(url):
-    try:
-        with urllib.request.urlopen(url, timeout=TIMEOUT) as answer:
-            return answer.status, answer.read().decode()
-    except urllib.error.HTTPError as error:
-        return error.code, error.read().decode()
 
 
 def token_cases():
