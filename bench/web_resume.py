@@ -27,8 +27,8 @@ from figures import cell, markdown_table
 E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e")
 sys.path.insert(0, E2E)
 from cut_proxy import CutProxy  # noqa: E402
-from web_client import (HELLO, PICTURE, SCREEN_TEXT, TAKEN, WELCOME, key, keys_in, parts,  # noqa: E402
-                        server_user, take_screen_text)
+from web_client import (HELLO, PICTURE, RUN_PATH, SCREEN_CHANGES, SCREEN_TEXTS, TAKEN,  # noqa: E402
+                        WELCOME, key, keys_in, parts, server_user, take_screen_text)
 
 TIMEOUT = 15
 CUT_SECONDS = 5
@@ -100,7 +100,7 @@ class Page:
     async def connect(self):
         import websockets
         self.connection = await websockets.connect(
-            self.base.replace("http://", "ws://") + "/run", origin=self.base, max_size=None,
+            self.base.replace("http://", "ws://") + RUN_PATH, origin=self.base, max_size=None,
             open_timeout=TIMEOUT, ping_interval=None, local_addr=(self.source, 0))
         await self.connection.send(bytes([HELLO]) + self.secret.encode())
         welcome = await asyncio.wait_for(self.connection.recv(), TIMEOUT)
@@ -122,7 +122,7 @@ class Page:
         if message[0] == TAKEN:
             self.taken = int.from_bytes(message[1:5], "big")
             self.waiting = [(n, m) for n, m in self.waiting if n > self.taken]
-        elif message[0] == SCREEN_TEXT:
+        elif message[0] in SCREEN_TEXTS:
             take_screen_text(message, self.rows)
 
     async def read_until(self, check, seconds=TIMEOUT):
@@ -213,7 +213,7 @@ async def restore_bytes(console, folder, scratch, runs):
             got = set()
 
             def whole():
-                return {PICTURE, SCREEN_TEXT} <= got
+                return {PICTURE, SCREEN_CHANGES} <= got
 
             async def read():
                 while not whole():

@@ -27,11 +27,12 @@ import time
 
 import proc_usage
 from figures import markdown_table
-from web_resume import PICTURE, SCREEN_TEXT, Server
+from web_resume import PICTURE, Server
 
 E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests", "e2e")
 sys.path.insert(0, E2E)
-from web_client import HEARTBEAT, TAKEN, greet, key, messages  # noqa: E402
+from web_client import (HEARTBEAT, RUN_PATH, SCREEN_TEXTS, TAKEN, greet, key, messages,  # noqa: E402
+                        take_screen_text)
 
 KEYS_A_SECOND = 10
 TYPING_SECONDS = 12
@@ -40,7 +41,7 @@ RUNS_PER_CLIENT = 100
 CONNECTS_AT_ONCE = 8  # per client process, below the server's cap on connections not yet in
 STARTS_MEASURED = 10
 START_TIMEOUT = 30
-COUNT = re.compile(rb"Keys: (\d+)")
+COUNT = re.compile(r"Keys: (\d+)")
 
 
 def fail(message):
@@ -69,13 +70,15 @@ class Run:
         self.to_picture, self.to_taken = [], []  # ms, of the keys sent while measuring
         self.last_picture = None
         self.shown = asyncio.Event()
+        self.rows = {}
 
     def took(self, message, now):
         kind = message[0]
         if kind == PICTURE:
             self.last_picture = now
-        elif kind == SCREEN_TEXT:
-            found = COUNT.search(message)
+        elif kind in SCREEN_TEXTS:
+            take_screen_text(message, self.rows)
+            found = COUNT.search("\n".join(self.rows.values()))
             if not found:
                 return
             self.shown.set()
@@ -104,7 +107,7 @@ async def open_run(port, timeout=START_TIMEOUT):
     welcome and to the program's first text."""
     import websockets
     base = "http://127.0.0.1:%d" % port
-    connection = await websockets.connect(base.replace("http://", "ws://") + "/run",
+    connection = await websockets.connect(base.replace("http://", "ws://") + RUN_PATH,
                                           origin=base, max_size=None, ping_interval=None,
                                           open_timeout=timeout)
     start = time.monotonic()

@@ -100,6 +100,10 @@ TEST(WebAccess, Routes) {
       {"run with token", guarded,
        Get("/run?token=secret-token-0123", "school.example", "http://school.example", true),
        Route::Run},
+      {"run with token and the text's changes asked for", guarded,
+       Get("/run?token=secret-token-0123&text=changes", "school.example", "http://school.example",
+           true),
+       Route::Run},
       {"no token", guarded, Get("/", "school.example"), Route::Forbidden},
       {"wrong token", guarded, Get("/?token=secret-token-0124", "school.example"),
        Route::Forbidden},
@@ -150,6 +154,23 @@ TEST(WebAccess, Routes) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(RouteRequest(c.request, c.access), c.want);
   }
+}
+
+TEST(WebAccess, QueryParametersAreMatchedWhole) {
+  struct Case {
+    const char* target;
+    bool has;
+  } cases[] = {
+      {"/run?text=changes", true},
+      {"/run?token=x&text=changes", true},
+      {"/run?text=changes&token=x", true},
+      {"/run", false},
+      {"/run?text=changesx", false},
+      {"/run?xtext=changes", false},
+      {"/run?text=rows&x=text=changes", false},
+      {"/text=changes", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QueryHas(c.target, "text=changes"), c.has) << c.target;
 }
 
 }  // namespace

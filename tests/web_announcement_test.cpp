@@ -74,14 +74,34 @@ struct PageSide {
   std::string said;
 };
 
+// Where each character of UTF-8 `text` starts, then its end.
+std::vector<std::size_t> CharacterStarts(const std::string& text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at < text.size(); ++at)
+    if ((static_cast<std::uint8_t>(text[at]) & 0xC0) != 0x80) starts.push_back(at);
+  starts.push_back(text.size());
+  return starts;
+}
+
 PageSide Apply(ScreenLines shown, const Bytes& message) {
+  bool changes = message[0] == static_cast<std::uint8_t>(PageMessage::TextChanges);
   PageSide page{std::move(shown), {}};
   page.lines.cursor.reset();
   if (message[1] != kNoCursor) page.lines.cursor = Cell{message[1], message[2]};
   std::size_t at = 4;
-  for (int row = 0; row < message[3]; ++row, at += 2 + message[at + 1])
-    page.lines.rows[message[at]].assign(message.begin() + at + 2,
-                                        message.begin() + at + 2 + message[at + 1]);
+  for (int row = 0; row < message[3]; ++row) {
+    std::string& line = page.lines.rows[message[at++]];
+    std::string kept = line, tail;
+    if (changes) {
+      auto starts = CharacterStarts(line);
+      kept = line.substr(0, starts[message[at]]);
+      tail = line.substr(starts[starts.size() - 1 - message[at + 1]]);
+      at += 2;
+    }
+    std::string between(message.begin() + at + 1, message.begin() + at + 1 + message[at]);
+    at += 1 + message[at];
+    line = changes ? kept + between + tail : between;
+  }
   std::vector<Spoken> spoken;
   while (at < message.size()) {
     if (message[at] == kNoCursor) {
@@ -116,6 +136,39 @@ TEST(WebTextMessage, CarriesTheChangedRowsTheCursorAndTheAnnouncement) {
 
   page = Apply(kPrompt, PageText(kPrompt, name));
   EXPECT_EQ(page.said, "o\n");
+}
+
+TEST(WebTextMessage, ChangesKeepTheUnchangedStartAndEndOfEachRow) {
+  const struct {
+    const char* label;
+    ScreenLines before;
+    ScreenLines after;
+  } cases[] = {
+      {"a new screen over blank rows", {}, kPrompt},
+      {"a letter typed", Screen({{2, "What is your name ? j"}}, Cell{2, 21}), kPrompt},
+      {"a letter rubbed out", kPrompt, Screen({{2, "What is your name ? j"}}, Cell{2, 21})},
+      {"a change inside a row", Screen({{4, "Score: 1 of 9"}}), Screen({{4, "Score: 2 of 9"}})},
+      {"a row cleared and another written", Screen({{1, "gone"}, {3, "x"}}),
+       Screen({{3, "xyz"}, {5, "new"}})},
+      {"a letter of two bytes with the same first byte", Screen({{0, "Zo\u00eb!"}}),
+       Screen({{0, "Zo\u00fc!"}})},
+      {"letters of three bytes that differ in the middle", Screen({{0, "x\u2591\u2591y"}}),
+       Screen({{0, "x\u2591\u2551y"}})},
+      {"the same letter twice where one is rubbed out", Screen({{0, "aa"}}), Screen({{0, "a"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    PageSide rows = Apply(c.before, PageText(c.before, c.after, TextForm::Rows));
+    PageSide changes = Apply(c.before, PageText(c.before, c.after, TextForm::Changes));
+    EXPECT_EQ(changes.lines, c.after);
+    EXPECT_EQ(rows.lines, c.after);
+    EXPECT_EQ(changes.said, rows.said);
+  }
+  // A typed letter is the letter alone, with where it goes and what to say.
+  EXPECT_EQ(
+      PageText(Screen({{2, "What is your name ? j"}}, Cell{2, 21}), kPrompt, TextForm::Changes),
+      (Bytes{static_cast<std::uint8_t>(PageMessage::TextChanges), 2, 22, 1, 2, 21, 0, 1, 'o', 2,
+             21}));
 }
 
 TEST(WebTextMessage, CrossesTheChannelWhole) {

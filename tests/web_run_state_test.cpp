@@ -123,7 +123,7 @@ TEST(WebRunState, ThePageGetsWhatChangedSinceWhatItWasSent) {
         run.Attach(kStart);
       } else {
         EXPECT_EQ(RowsOf(run.NextPicture()), step.rows);
-        EXPECT_EQ(run.NextText().empty(), step.rows.empty());
+        EXPECT_EQ(run.NextText(TextForm::Changes).empty(), step.rows.empty());
       }
     }
   }

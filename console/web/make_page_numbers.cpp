@@ -43,7 +43,7 @@ constexpr Named kMessage[] = {
     {"picture", N(PageMessage::Picture)}, {"beep", N(PageMessage::Beep)},
     {"end", N(PageMessage::End)},         {"screenText", N(PageMessage::Text)},
     {"watched", N(PageMessage::Watched)}, {"records", N(KeyMessage::Records)},
-    {"text", N(KeyMessage::Text)}};
+    {"text", N(KeyMessage::Text)},        {"screenChanges", N(PageMessage::TextChanges)}};
 constexpr Named kResume[] = {
     {"frame", N(PageMessage::Frame)},         {"welcome", N(PageMessage::Welcome)},
     {"taken", N(PageMessage::Taken)},         {"elsewhere", N(PageMessage::Elsewhere)},
@@ -107,6 +107,7 @@ void WritePage(std::ostream& out) {
   WriteObject(out, "RESUME", kResume);
   WriteObject(out, "CLASS", kClass);
   out << "const NO_ROW = " << int{console::web::kNoCursor} << ";\n";
+  out << "const ASK_TEXT_CHANGES = \"" << console::web::kAskTextChanges << "\";\n";
 }
 
 void WriteClient(std::ostream& out) {
@@ -116,6 +117,7 @@ void WriteClient(std::ostream& out) {
                          {"BEEP", N(PageMessage::Beep)},
                          {"END", N(PageMessage::End)},
                          {"SCREEN_TEXT", N(PageMessage::Text)},
+                         {"SCREEN_CHANGES", N(PageMessage::TextChanges)},
                          {"WELCOME", N(PageMessage::Welcome)},
                          {"TAKEN", N(PageMessage::Taken)},
                          {"ELSEWHERE", N(PageMessage::Elsewhere)},
@@ -132,6 +134,7 @@ void WriteClient(std::ostream& out) {
                          {"NUMBERED", N(KeyMessage::Numbered)},
                          {"GOODBYE", N(KeyMessage::Goodbye)}};
   for (const Named& kind : kinds) out << kind.name << " = " << kind.number << "\n";
+  out << "ASK_TEXT_CHANGES = \"" << console::web::kAskTextChanges << "\"\n";
 }
 
 bool Write(const char* path, void (*write)(std::ostream&)) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // The binary WebSocket messages between the page and the server, each
 // starting with a byte that says what it is.
@@ -12,11 +13,14 @@ enum class PageMessage : std::uint8_t {
   Picture = 1,  // runs of changed rows: first row, row count, the first byte and the byte
                 // count of the span of the rows that changed, then that span of each row
   Beep = 2,
-  End = 3,      // the run's exit status (one byte), then the sentence in UTF-8
-  Text = 4,     // the screen's changed text rows, its cursor, and what to announce
-  Watched = 5,  // one byte: 1 while a teacher's page is open, 0 once none is
-  Frame = 6,    // several of these messages at once, each after its length: one byte
-                // below 128, else two, big-endian, the first's top bit set
+  End = 3,          // the run's exit status (one byte), then the sentence in UTF-8
+  Text = 4,         // the screen's changed text rows, its cursor, and what to announce
+  Watched = 5,      // one byte: 1 while a teacher's page is open, 0 once none is
+  Frame = 6,        // several of these messages at once, each after its length: one byte
+                    // below 128, else two, big-endian, the first's top bit set
+  TextChanges = 7,  // Text, each changed row as the characters it keeps of the row before
+                    // at its start and at its end and what is new between them; sent in
+                    // place of Text to a page whose WebSocket's query has kAskTextChanges
   // The run's messages for coming back to it, numbered apart from the others.
   Welcome = 16,    // the last key number taken (4 bytes, big-endian), then the run's secret;
                    // the whole picture follows, to be drawn over black
@@ -45,6 +49,10 @@ enum class KeyMessage : std::uint8_t {
   // show larger (4 bytes, big-endian), 0 for none.
   Watch = 32,
 };
+
+// The parameter of the run's WebSocket URL by which a page asks for TextChanges.
+// A server that does not know it sends Text, which such a page reads as well.
+inline constexpr std::string_view kAskTextChanges = "text=changes";
 
 // Each run's secret, as the page gives it back: 32 hexadecimal digits.
 inline constexpr std::size_t kSecretSize = 32;

@@ -18,15 +18,29 @@ bool SameText(std::string_view a, std::string_view b) {
          });
 }
 
-std::optional<std::string_view> TokenOf(std::string_view query) {
+std::string_view QueryOf(std::string_view target) {
+  auto question = target.find('?');
+  return question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
+}
+
+// The first of the query's parameters that `wanted` takes, if any.
+template <typename Wanted>
+std::optional<std::string_view> FindParameter(std::string_view query, Wanted wanted) {
   while (!query.empty()) {
     auto amp = query.find('&');
     std::string_view parameter = query.substr(0, amp);
-    if (parameter.starts_with(kTokenParameter)) return parameter.substr(kTokenParameter.size());
+    if (wanted(parameter)) return parameter;
     if (amp == std::string_view::npos) break;
     query.remove_prefix(amp + 1);
   }
   return std::nullopt;
+}
+
+std::optional<std::string_view> TokenOf(std::string_view query) {
+  auto parameter =
+      FindParameter(query, [](std::string_view each) { return each.starts_with(kTokenParameter); });
+  if (!parameter) return std::nullopt;
+  return parameter->substr(kTokenParameter.size());
 }
 
 bool NamesThisMachine(std::string_view hostHeader) {
@@ -82,11 +96,15 @@ std::string_view HostName(std::string_view hostHeader) {
   return hostHeader.substr(0, hostHeader.find(':'));
 }
 
+bool QueryHas(std::string_view target, std::string_view parameter) {
+  return FindParameter(QueryOf(target),
+                       [parameter](std::string_view each) { return each == parameter; })
+      .has_value();
+}
+
 Route RouteRequest(const RequestView& request, const Access& access) {
-  auto question = request.target.find('?');
-  std::string_view path = request.target.substr(0, question);
-  std::string_view query =
-      question == std::string_view::npos ? std::string_view{} : request.target.substr(question + 1);
+  std::string_view path = request.target.substr(0, request.target.find('?'));
+  std::string_view query = QueryOf(request.target);
   // Only GET is served anywhere, and saying so gives nothing away.
   if (request.method != "GET") return Route::BadMethod;
   if (path == "/teacher" || path.starts_with("/teacher/"))

@@ -44,6 +44,9 @@ enum class Route {
 
 Route RouteRequest(const RequestView& request, const Access& access);
 
+// Whether the query of a request's target has `parameter`, as "name=value", among its own.
+bool QueryHas(std::string_view target, std::string_view parameter);
+
 // The host part of a Host header: "[::1]:8080" gives "::1".
 std::string_view HostName(std::string_view hostHeader);
 

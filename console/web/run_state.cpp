@@ -48,8 +48,8 @@ std::vector<std::uint8_t> RunState::NextPicture() {
   return message;
 }
 
-std::vector<std::uint8_t> RunState::NextText() {
-  std::vector<std::uint8_t> message = PageText(shownText_, text_);
+std::vector<std::uint8_t> RunState::NextText(TextForm form) {
+  std::vector<std::uint8_t> message = PageText(shownText_, text_, form);
   shownText_ = text_;
   return message;
 }

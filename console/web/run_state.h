@@ -7,6 +7,7 @@
 
 #include "console/common/screen_text.h"
 #include "console/web/channel.h"
+#include "console/web/text_message.h"
 
 // What a run and the page that shows it keep in step, apart from the network:
 // the key numbers taken, the picture and text the run last sent and what of
@@ -46,7 +47,7 @@ class RunState {
   // The page messages that bring the page up to what the run sent last, as
   // the changes since what it was sent; empty when nothing changed.
   std::vector<std::uint8_t> NextPicture();
-  std::vector<std::uint8_t> NextText();
+  std::vector<std::uint8_t> NextText(TextForm form);
 
  private:
   std::uint32_t taken_ = 0;

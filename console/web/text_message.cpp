@@ -22,6 +22,32 @@ void PutText(std::vector<std::uint8_t>& message, std::string_view text) {
   message.insert(message.end(), text.begin(), text.end());
 }
 
+bool Continues(std::string_view text, std::size_t at) {
+  return at < text.size() && (static_cast<std::uint8_t>(text[at]) & 0xC0) == 0x80;
+}
+
+std::size_t Characters(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) count += Continues(text, at) ? 0 : 1;
+  return count;
+}
+
+// The row as the characters `now` keeps of `shown` at its start and at its end,
+// and what comes between them.
+void PutChange(std::vector<std::uint8_t>& message, std::string_view shown, std::string_view now) {
+  std::size_t start = 0;
+  while (start < shown.size() && start < now.size() && shown[start] == now[start]) ++start;
+  while (start > 0 && (Continues(now, start) || Continues(shown, start))) --start;
+  std::size_t end = 0;
+  while (end < shown.size() - start && end < now.size() - start &&
+         shown[shown.size() - 1 - end] == now[now.size() - 1 - end])
+    ++end;
+  while (end > 0 && Continues(now, now.size() - end)) --end;
+  message.push_back(static_cast<std::uint8_t>(Characters(now.substr(0, start))));
+  message.push_back(static_cast<std::uint8_t>(Characters(now.substr(now.size() - end))));
+  PutText(message, now.substr(start, now.size() - end - start));
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> ChannelText(const common::ScreenLines& lines) {
@@ -56,10 +82,11 @@ std::optional<common::ScreenLines> FromChannelText(std::span<const std::uint8_t>
   return lines;
 }
 
-std::vector<std::uint8_t> PageText(const common::ScreenLines& shown,
-                                   const common::ScreenLines& now) {
+std::vector<std::uint8_t> PageText(const common::ScreenLines& shown, const common::ScreenLines& now,
+                                   TextForm form) {
   if (shown == now) return {};
-  std::vector<std::uint8_t> message{static_cast<std::uint8_t>(PageMessage::Text)};
+  auto kind = form == TextForm::Changes ? PageMessage::TextChanges : PageMessage::Text;
+  std::vector<std::uint8_t> message{static_cast<std::uint8_t>(kind)};
   PutCursor(message, now.cursor);
   std::size_t count = message.size();
   message.push_back(0);
@@ -67,7 +94,10 @@ std::vector<std::uint8_t> PageText(const common::ScreenLines& shown,
     if (now.rows[row] == shown.rows[row]) continue;
     ++message[count];
     message.push_back(static_cast<std::uint8_t>(row));
-    PutText(message, now.rows[row]);
+    if (form == TextForm::Changes)
+      PutChange(message, shown.rows[row], now.rows[row]);
+    else
+      PutText(message, now.rows[row]);
   }
   for (const Spoken& line : Announce(shown, now)) {
     if (line.row == Spoken::kNoRow) {

@@ -9,6 +9,7 @@
 #include "console/web/key_message.h"
 #include "console/web/page_protocol.h"
 #include "console/web/page_socket.h"
+#include "console/web/route.h"
 
 namespace console::web {
 namespace {
@@ -69,6 +70,8 @@ void WebSocketSession::Accept(http::request<http::empty_body> request) {
   beast::error_code ignored;
   auto& socket = beast::get_lowest_layer(ws_).socket();
   address_ = socket.remote_endpoint(ignored).address().to_string();
+  auto target = request.target();
+  if (QueryHas({target.data(), target.size()}, kAskTextChanges)) textForm_ = TextForm::Changes;
   socket.set_option(asio::socket_base::send_buffer_size(kSendBuffer), ignored);
   waiting_ = state_.waiting.Add(address_, OnLoop([](WebSocketSession& self) { self.Drop(); }));
   firstMessage_.expires_after(kFirstMessageTime);
@@ -155,7 +158,7 @@ void WebSocketSession::Fill(Outgoing& message) {
   if (message.kind == Outgoing::Kind::Picture)
     message.bytes = runState_->NextPicture();
   else if (message.kind == Outgoing::Kind::Text)
-    message.bytes = runState_->NextText();
+    message.bytes = runState_->NextText(textForm_);
 }
 
 // The picture and text waiting behind a write take the run's as they are now,

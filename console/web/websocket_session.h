@@ -19,6 +19,7 @@
 #include "console/web/pong_watch.h"
 #include "console/web/run.h"
 #include "console/web/server_state.h"
+#include "console/web/text_message.h"
 
 namespace console::web {
 
@@ -78,6 +79,7 @@ class WebSocketSession : public RunPage, public std::enable_shared_from_this<Web
   boost::asio::steady_timer takenHold_;     // for the change a taken key makes
   WaitingList::Id waiting_ = 0;             // on the waiting list until the page says
   std::string address_;
+  TextForm textForm_ = TextForm::Rows;  // as the page asked in its URL
   boost::beast::flat_buffer in_;
   std::deque<Outgoing> out_;
   std::shared_ptr<Run> run_;

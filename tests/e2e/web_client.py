@@ -15,6 +15,9 @@ from page_numbers import *  # noqa: E402,F401,F403
 
 TIMEOUT = 10
 NOBODY = 65534
+# The run's WebSocket as the page opens it, asking for the text's changes.
+RUN_PATH = "/run?" + ASK_TEXT_CHANGES
+SCREEN_TEXTS = (SCREEN_TEXT, SCREEN_CHANGES)
 
 
 class WebClientError(Exception):
@@ -92,12 +95,19 @@ async def come_back(open_run, secret, unsent):
 
 
 def take_screen_text(message, rows):
-    """Puts the rows a screen text message changed into `rows`, by row number."""
+    """Puts the rows a screen text message changed into `rows`, by row number: whole,
+    or, in the form the page asks for, as the characters a row keeps at its start and
+    at its end and what is new between them."""
     at = 4
     for _ in range(message[3]):
-        row, length = message[at], message[at + 1]
-        rows[row] = message[at + 2:at + 2 + length].decode()
-        at += 2 + length
+        row, at = message[at], at + 1
+        start, end = 0, 0
+        if message[0] == SCREEN_CHANGES:
+            start, end, at = message[at], message[at + 1], at + 2
+        was, length = rows.get(row, ""), message[at]
+        new = message[at + 1:at + 1 + length].decode()
+        rows[row] = was[:start] + new + was[len(was) - end:]
+        at += 1 + length
 
 
 def keys_in(folder):

@@ -17,23 +17,14 @@ SENTENCE = "The lesson program QUESTRAL.KVX stopped unexpectedly (segmentation f
 LAST = "Drawn last, just before the crash"
 
 
-def apply_text(rows, message):
-    """The screen's rows after a text message: changed rows, each its number, length and text."""
-    count, at = message[3], 4
-    for _ in range(count):
-        row, size = message[at], message[at + 1]
-        rows[row] = message[at + 2:at + 2 + size].decode()
-        at += 2 + size
-
-
 async def main():
     url = sys.argv[1].rstrip("/")
-    async with websockets.connect(url.replace("http", "ws") + "/run", origin=url) as page:
+    async with websockets.connect(url.replace("http", "ws") + RUN_PATH, origin=url) as page:
         await greet(page)
-        rows = [""] * 25
+        rows = {}
         async for message in messages(page):
-            if message[0] == SCREEN_TEXT:
-                apply_text(rows, message)
+            if message[0] in SCREEN_TEXTS:
+                take_screen_text(message, rows)
             elif message[0] == END:
                 break
         else:
@@ -41,8 +32,8 @@ async def main():
     sentence = message[2:].decode()
     if sentence != SENTENCE:
         sys.exit("FAIL: the page said %r" % sentence)
-    if rows[0].rstrip() != LAST:
-        sys.exit("FAIL: the page was left with %r" % rows[:2])
+    if rows.get(0, "").rstrip() != LAST:
+        sys.exit("FAIL: the page was left with %r" % [rows.get(0), rows.get(1)])
 
 
 asyncio.run(asyncio.wait_for(main(), TIMEOUT))

@@ -19,8 +19,8 @@ import time
 
 import websockets
 
-from web_client import (SCREEN_TEXT, TAKEN, TIMEOUT, WebClientError, await_true, greet, key,
-                        keys_in, messages, run_client, server_user)
+from web_client import (RUN_PATH, SCREEN_TEXTS, TAKEN, TIMEOUT, WebClientError, await_true, greet,
+                        key, keys_in, messages, run_client, server_user)
 
 console, runtime = sys.argv[1], sys.argv[2]
 upgrade = os.environ.get("UPGRADE")
@@ -115,7 +115,7 @@ class Page:
         self.returns = 0  # the times it came back
 
     async def open(self, url, secret=""):
-        address = url.replace("http://", "ws://") + "/run"
+        address = url.replace("http://", "ws://") + RUN_PATH
         self.connection = await websockets.connect(address, origin=url, max_size=None,
                                                    open_timeout=TIMEOUT, ping_interval=None)
         self.secret, taken = await greet(self.connection, secret)
@@ -123,7 +123,7 @@ class Page:
 
     async def await_taken(self, number):
         async for message in messages(self.connection):
-            if message[0] == SCREEN_TEXT and b"Keys:" in message:
+            if message[0] in SCREEN_TEXTS and b"Keys:" in message:
                 self.screen_kept = True
             if message[0] == TAKEN and int.from_bytes(message[1:5], "big") >= number:
                 return

@@ -33,8 +33,8 @@ import time
 
 import websockets
 
-from web_client import (END, HELLO, NOBODY, NUMBERED, RECORDS, SCREEN_TEXT, TIMEOUT, WELCOME,
-                        WebClientError, key, parts, run_client, server_user, status_of,
+from web_client import (END, HELLO, NOBODY, NUMBERED, RECORDS, RUN_PATH, SCREEN_TEXTS, TIMEOUT,
+                        WELCOME, WebClientError, key, parts, run_client, server_user, status_of,
                         take_screen_text)
 
 console, lessons, scratch, cases = sys.argv[1:5]
@@ -136,7 +136,7 @@ class Page:
     async def open(self, secret=""):
         before = set(self.folders())
         self.connection = await websockets.connect(
-            self.server.url.replace("http://", "ws://") + "/run", origin=self.server.url,
+            self.server.url.replace("http://", "ws://") + RUN_PATH, origin=self.server.url,
             max_size=None, open_timeout=TIMEOUT, ping_interval=None)
         await self.connection.send(bytes([HELLO]) + secret.encode())
         welcome = await asyncio.wait_for(self.connection.recv(), TIMEOUT)
@@ -149,7 +149,7 @@ class Page:
     def take(self, message):
         if message[0] == END:
             self.ended = True
-        elif message[0] == SCREEN_TEXT:
+        elif message[0] in SCREEN_TEXTS:
             take_screen_text(message, self.rows)
 
     def text(self):

@@ -11,13 +11,13 @@ import urllib.request
 
 import websockets
 
-from web_client import (END, GOODBYE, HEARTBEAT, HELLO, PICTURE, RECORDS, SCREEN_TEXT, TAKEN,
-                        WELCOME, key, parts)
+from web_client import (ASK_TEXT_CHANGES, END, GOODBYE, HEARTBEAT, HELLO, PICTURE, RECORDS,
+                        SCREEN_TEXTS, TAKEN, WELCOME, key, parts)
 
 url, runs, log, server = sys.argv[1:5]
 base, token = url.split("/?token=")
 origin = base
-socket_url = base.replace("http://", "ws://") + "/run?token=" + token
+socket_url = base.replace("http://", "ws://") + "/run?token=" + token + "&" + ASK_TEXT_CHANGES
 TIMEOUT = 10
 
 
@@ -81,7 +81,8 @@ async def next_message(connection):
 
 # The first message that is no picture, welcome, acknowledgement or heartbeat.
 async def end_message(connection):
-    while (message := await next_message(connection))[0] in (PICTURE, SCREEN_TEXT, WELCOME, TAKEN, HEARTBEAT):
+    while (message := await next_message(connection))[0] in (PICTURE, *SCREEN_TEXTS, WELCOME, TAKEN,
+                                                             HEARTBEAT):
         pass
     return message
 
@@ -137,7 +138,7 @@ async def await_folders(count):
 # A key for the witness moves it from the title to the first introduction page.
 async def witness_goes_on(witness, number):
     await witness.send(key(number, b" "))
-    while (message := await next_message(witness))[0] in (SCREEN_TEXT, TAKEN, HEARTBEAT):
+    while (message := await next_message(witness))[0] in (*SCREEN_TEXTS, TAKEN, HEARTBEAT):
         pass
     if message[0] != PICTURE:
         fail("the witness run did not go on")
