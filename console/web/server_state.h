@@ -106,8 +106,10 @@ struct ServerState {
   static void PageLeft(Loop& loop) { loop.pages.fetch_sub(1); }
 
   // The run whose secret is `secret`. Every run is asked, so the time taken
-  // says nothing about which secret came close.
+  // says nothing about which secret came close. No run has the empty secret
+  // of a page that asks for a new run.
   std::shared_ptr<RunOwner> FindRun(std::string_view secret) const {
+    if (secret.empty()) return nullptr;
     std::lock_guard held(runsLock_);
     std::shared_ptr<RunOwner> found;
     for (const auto& [pid, owner] : runs_)
@@ -171,6 +173,8 @@ struct ServerState {
  private:
   bool FullHeld() const {
     auto places = static_cast<std::size_t>(options.maxRuns);
+    // Fewer runs than places in all, ending or not: no need to ask each.
+    if (runs_.size() + starting_ < places) return false;
     std::size_t going = starting_;
     for (const auto& [pid, owner] : runs_) going += owner->Ending() ? 0 : 1;
     return going >= places || runs_.size() + starting_ >= 2 * places;
