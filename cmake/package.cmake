@@ -11,6 +11,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # The shared libraries the programs and the window module need, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The class records' PostgreSQL client and the service manager's library, which
+# the console loads only where it needs them, so dpkg-shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpq5, libsystemd0")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkg-config, cmake, g++")
 # After an upgrade, the class server that runs is reloaded, its runs kept.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/data/postinst)

@@ -1,7 +1,5 @@
 #include "console/records/postgresql_store.h"
 
-#include <libpq-fe.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -9,8 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "console/records/libpq_calls.h"
+
 namespace console::records {
 namespace {
+
+// The library's calls: a store is made only once OpenPostgresqlStore has loaded them.
+const Libpq& Pq() {
+  return **LoadLibpq();
+}
 
 // Each step takes the schema from the version before it to its own.
 constexpr const char* kUpgrades[kSchemaVersion] = {
@@ -34,7 +39,7 @@ constexpr const char* kProbeSeconds = "5";
 constexpr const char* kUpgradeLock = "SELECT pg_advisory_xact_lock(7140213)";
 
 struct ResultDeleter {
-  void operator()(PGresult* result) const { PQclear(result); }
+  void operator()(PGresult* result) const { Pq().PQclear(result); }
 };
 using Answer = std::unique_ptr<PGresult, ResultDeleter>;
 
@@ -71,7 +76,7 @@ std::int64_t MillisecondsOf(Clock::time_point moment) {
 class PostgresqlStore final : public Store {
  public:
   explicit PostgresqlStore(PGconn* connection) : connection_(connection) {}
-  ~PostgresqlStore() override { PQfinish(connection_); }
+  ~PostgresqlStore() override { Pq().PQfinish(connection_); }
   PostgresqlStore(const PostgresqlStore&) = delete;
   PostgresqlStore& operator=(const PostgresqlStore&) = delete;
 
@@ -79,7 +84,7 @@ class PostgresqlStore final : public Store {
     if (auto begun = Command("BEGIN", {}, "cannot prepare the class records"); !begun)
       return begun.error();
     auto prepared = Upgrade();
-    PQclear(PQexec(connection_, prepared ? "COMMIT" : "ROLLBACK"));
+    Pq().PQclear(Pq().PQexec(connection_, prepared ? "COMMIT" : "ROLLBACK"));
     return prepared;
   }
 
@@ -130,12 +135,12 @@ class PostgresqlStore final : public Store {
     if (!answer) return answer.error();
     PGresult* rows = answer->get();
     std::vector<ClassRecord> found;
-    for (int i = 0; i < PQntuples(rows); ++i) {
+    for (int i = 0; i < Pq().PQntuples(rows); ++i) {
       const auto text = [&](int column) {
-        return std::string(PQgetvalue(rows, i, column),
-                           static_cast<std::size_t>(PQgetlength(rows, i, column)));
+        return std::string(Pq().PQgetvalue(rows, i, column),
+                           static_cast<std::size_t>(Pq().PQgetlength(rows, i, column)));
       };
-      const auto null = [&](int column) { return PQgetisnull(rows, i, column) != 0; };
+      const auto null = [&](int column) { return Pq().PQgetisnull(rows, i, column) != 0; };
       ClassRecord& row = found.emplace_back();
       row.key = text(0);
       row.record.name = FromHex(text(1));
@@ -169,7 +174,7 @@ class PostgresqlStore final : public Store {
     auto answer = Command("SELECT coalesce(max(version), 0) FROM lessons_schema", {},
                           "cannot read the schema's version");
     if (!answer) return answer.error();
-    return std::atoi(PQgetvalue(answer->get(), 0, 0));
+    return std::atoi(Pq().PQgetvalue(answer->get(), 0, 0));
   }
 
  private:
@@ -204,7 +209,7 @@ class PostgresqlStore final : public Store {
 
   static Result<long, Refusal> Changed(Result<Answer, Refusal> answer) {
     if (!answer) return answer.error();
-    return std::atol(PQcmdTuples(answer->get()));
+    return std::atol(Pq().PQcmdTuples(answer->get()));
   }
 
   // Runs `sql`; a connection found broken is opened again once first, so the
@@ -212,20 +217,20 @@ class PostgresqlStore final : public Store {
   Result<Answer, Refusal> Command(const std::string& sql,
                                   const std::vector<std::string>& parameters,
                                   const std::string& what) {
-    if (PQstatus(connection_) != CONNECTION_OK) PQreset(connection_);
+    if (Pq().PQstatus(connection_) != CONNECTION_OK) Pq().PQreset(connection_);
     std::vector<const char*> values;
     for (const auto& parameter : parameters) values.push_back(parameter.c_str());
     Answer answer(parameters.empty()
-                      ? PQexec(connection_, sql.c_str())
-                      : PQexecParams(connection_, sql.c_str(), static_cast<int>(values.size()),
-                                     nullptr, values.data(), nullptr, nullptr, 0));
-    const ExecStatusType status = answer ? PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
+                      ? Pq().PQexec(connection_, sql.c_str())
+                      : Pq().PQexecParams(connection_, sql.c_str(), static_cast<int>(values.size()),
+                                          nullptr, values.data(), nullptr, nullptr, 0));
+    const ExecStatusType status = answer ? Pq().PQresultStatus(answer.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
       return Refusal{"the class records' database: " + what + ": " + Message()};
     return answer;
   }
 
-  std::string Message() const { return OneLine(PQerrorMessage(connection_)); }
+  std::string Message() const { return OneLine(Pq().PQerrorMessage(connection_)); }
 
   PGconn* connection_;
 };
@@ -235,18 +240,19 @@ class PostgresqlStore final : public Store {
 Result<std::unique_ptr<Store>, Refusal> OpenPostgresqlStore(const std::string& url,
                                                             const std::string& password,
                                                             std::chrono::seconds answerWithin) {
+  if (auto loaded = LoadLibpq(); !loaded) return Refusal{"records: " + loaded.error().Text()};
   char* why = nullptr;
-  PQconninfoOption* options = PQconninfoParse(url.c_str(), &why);
+  PQconninfoOption* options = Pq().PQconninfoParse(url.c_str(), &why);
   if (options == nullptr) {
     Refusal refusal{"records: " + OneLine(why ? why : "not a PostgreSQL URL")};
-    PQfreemem(why);
+    Pq().PQfreemem(why);
     return refusal;
   }
   bool hasPassword = false;
   for (PQconninfoOption* option = options; option->keyword; ++option)
     if (std::string_view(option->keyword) == "password" && option->val && *option->val)
       hasPassword = true;
-  PQconninfoFree(options);
+  Pq().PQconninfoFree(options);
   if (hasPassword)
     return Refusal{"records: the URL may not hold the password; give it in a file or a credential"};
   // The URL's own settings win over the defaults before it; the password
@@ -272,14 +278,14 @@ Result<std::unique_ptr<Store>, Refusal> OpenPostgresqlStore(const std::string& u
   }
   keywords.push_back(nullptr);
   values.push_back(nullptr);
-  PGconn* connection = PQconnectdbParams(keywords.data(), values.data(), 1);
-  if (PQstatus(connection) != CONNECTION_OK) {
-    Refusal refusal{"the class records' database: " + OneLine(PQerrorMessage(connection))};
-    PQfinish(connection);
+  PGconn* connection = Pq().PQconnectdbParams(keywords.data(), values.data(), 1);
+  if (Pq().PQstatus(connection) != CONNECTION_OK) {
+    Refusal refusal{"the class records' database: " + OneLine(Pq().PQerrorMessage(connection))};
+    Pq().PQfinish(connection);
     return refusal;
   }
   // The server's notices ("already exists, skipping") are not the log's business.
-  PQsetNoticeProcessor(
+  Pq().PQsetNoticeProcessor(
       connection, [](void*, const char*) {}, nullptr);
   auto store = std::make_unique<PostgresqlStore>(connection);
   if (auto prepared = store->Prepare(); !prepared) return prepared.error();
