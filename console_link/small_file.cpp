@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,10 +35,14 @@ Read ReadOpened(int fd, std::size_t largest) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return {{}, 0, std::strerror(errno)};
   if (!S_ISREG(status.st_mode)) return {{}, 0, KindOf(status.st_mode)};
-  // One byte more than allowed shows a file that is too large, even one still growing.
-  std::string text(largest + 1, '\0');
+  // One byte more than allowed shows a file that is too large, even one still
+  // growing. The text starts at the size the file gives and doubles as it is
+  // read, so that a small file does not fill memory up to the limit.
+  const std::size_t most = largest + 1;
+  std::string text(std::min(static_cast<std::size_t>(status.st_size) + 1, most), '\0');
   std::size_t done = 0;
-  while (done < text.size()) {
+  while (done < most) {
+    if (done == text.size()) text.resize(std::min(text.size() * 2, most));
     const ssize_t got =
         RetryOnInterrupt([&] { return ::read(fd, text.data() + done, text.size() - done); });
     if (got < 0) return {{}, 0, std::strerror(errno)};
