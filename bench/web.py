@@ -95,7 +95,7 @@ def headless_pictures(build, console, folder, scratch):
     # The end-to-end tests' walk to the name prompt, snapshots on the way; Esc ends it there.
     walk = subprocess.run(["bash", "-c", 'source "$0" && snapshots_to_name',
                            os.path.join(E2E, "lib.sh")],
-                          cwd=scratch, env=dict(os.environ, BUILD_DIR=build),
+                          cwd=scratch, env=dict(os.environ, BUILD_DIR=build, CONSOLE=console),
                           capture_output=True, text=True, check=True).stdout
     script = os.path.join(scratch, "menu.script")
     with open(script, "w") as file:
