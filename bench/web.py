@@ -29,20 +29,32 @@ from web_client import server_user
 # when the canvas was next drawn, and when it first showed a pixel of the flask.
 PAGE_PROBE = """
 window.__probe = {keys: [], drawn: [], firstPixel: null, said: [], textBytes: 0};
-// The screen's text messages (kind 4), counted as the page gets them, before inflating is undone.
+// The screen's text messages (kinds 4 and 7, alone or among the parts of a frame, kind 6),
+// counted as the page gets them, inflated: their bytes before compression.
+const countText = (bytes) => {
+  if (bytes[0] === 4 || bytes[0] === 7) window.__probe.textBytes += bytes.length;
+};
 const onmessage = Object.getOwnPropertyDescriptor(WebSocket.prototype, "onmessage");
 Object.defineProperty(WebSocket.prototype, "onmessage", {
   set(handler) {
     onmessage.set.call(this, (event) => {
       const bytes = new Uint8Array(event.data);
-      if (bytes[0] === 4) window.__probe.textBytes += bytes.length;
+      if (bytes[0] !== 6) countText(bytes);
+      for (let at = 1; bytes[0] === 6 && at < bytes.length;) {
+        let size = bytes[at++];
+        if (size & 0x80) size = (size & 0x7f) << 8 | bytes[at++];
+        countText(bytes.subarray(at, at + size));
+        at += size;
+      }
       handler(event);
     });
   },
 });
+// An announcement goes into one of the live regions inside #said.
 document.addEventListener("DOMContentLoaded", () => {
-  new MutationObserver(() => window.__probe.said.push(performance.now()))
-    .observe(document.getElementById("said"), {childList: true});
+  new MutationObserver((changes) => {
+    if (changes.some((change) => change.addedNodes.length)) window.__probe.said.push(performance.now());
+  }).observe(document.getElementById("said"), {childList: true, subtree: true});
 });
 document.addEventListener("keydown", (event) => window.__probe.keys.push(performance.now()), true);
 const put = CanvasRenderingContext2D.prototype.putImageData;
@@ -77,7 +89,8 @@ def start_server(console, folder, runs_parent, *options, wrapper=()):
     process = subprocess.Popen([*wrapper, *server_user(runs_parent), console, "--web", "127.0.0.1:0",
                                 *options, "./launcher"],
                                cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                               env=dict(os.environ, TMPDIR=runs_parent), text=True)
+                               env=dict(os.environ, TMPDIR=runs_parent, XDG_STATE_HOME=runs_parent),
+                               text=True)
     line = process.stdout.readline()
     found = re.search(r"http://\S+", line)
     if not found:

@@ -26,7 +26,7 @@ E2E = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests
 sys.path.insert(0, E2E)
 from cut_proxy import CutProxy  # noqa: E402
 from web_client import (CLASS_PICTURE, CLASS_RUN, NUMBERED, PICTURE, RECORDS, TEXT, greet,
-                        key, messages)  # noqa: E402
+                        key, messages, server_user)  # noqa: E402
 
 TIMEOUT = 60
 TYPING_SECONDS = 10
@@ -149,10 +149,13 @@ async def measure(url, proxy, students):
 
 
 def start_server(console, folder, scratch):
-    process = subprocess.Popen([console, "--web", "127.0.0.1:0", "--max-runs", "100",
-                                "./launcher"], cwd=folder, stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, text=True,
-                               env=dict(os.environ, TMPDIR=scratch))
+    # Its runs and class records in a folder of its own, which a server started
+    # as nobody, where this runs as root, can write.
+    runs = tempfile.mkdtemp(dir=scratch)
+    process = subprocess.Popen([*server_user(runs), console, "--web", "127.0.0.1:0",
+                                "--max-runs", "100", "./launcher"], cwd=folder,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                               env=dict(os.environ, TMPDIR=runs, XDG_STATE_HOME=runs))
     students_line = process.stdout.readline()
     teacher_line = process.stdout.readline()
     found = re.search(r"http://\S+/teacher\?\S+", teacher_line)
