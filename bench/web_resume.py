@@ -294,7 +294,10 @@ async def kept_memory(console, folder, scratch, count):
     """Memory per run, host and program, with its page connected and idle at the title,
     then with its connection lost and the run kept for resume: RSS and PSS, in KB, and
     what the server holds beyond its start."""
-    server = Server(console, folder, scratch, "./launcher", "--max-runs", str(count + 10))
+    # The pages all come from the relay's one address, and the server keeps at most an
+    # eighth of its --max-runs waiting for their page from one address: places enough
+    # that every run is kept.
+    server = Server(console, folder, scratch, "./launcher", "--max-runs", str(8 * count + 10))
     proxy = CutProxy(server.port)
     try:
         before = proc_usage.pss_kb(server.process.pid)
