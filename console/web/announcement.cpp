@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/common/utf8.h"
+
 namespace console::web {
 namespace {
 
@@ -70,7 +72,7 @@ std::string Words(const std::vector<Spoken>& spoken, const common::ScreenLines& 
       std::size_t at = 0;
       for (int skipped = 0; skipped < line.column && at < text.size(); ++skipped) do
           ++at;
-        while (at < text.size() && (text[at] & 0xC0) == 0x80);
+        while (at < text.size() && common::IsUtf8Continuation(text[at]));
       words += Trimmed(text.substr(at));
     }
     words += '\n';

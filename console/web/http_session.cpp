@@ -144,10 +144,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void RespondRecords() {
     if (!state_.records)
       return Respond(http::status::not_found, "This server keeps no class records.\n");
-    auto target = View(parser_->get().target());
-    auto question = target.find('?');
-    auto filter = RecordsFilter(question == std::string_view::npos ? std::string_view{}
-                                                                   : target.substr(question + 1));
+    auto filter = RecordsFilter(QueryOf(View(parser_->get().target())));
     if (!filter)
       return Respond(http::status::bad_request, "since=YYYY-MM-DD and lesson=LETTER only\n");
     // The answer comes back to this loop; the session waits for it, whether

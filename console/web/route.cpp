@@ -18,11 +18,6 @@ bool SameText(std::string_view a, std::string_view b) {
          });
 }
 
-std::string_view QueryOf(std::string_view target) {
-  auto question = target.find('?');
-  return question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
-}
-
 // The first of the query's parameters that `wanted` takes, if any.
 template <typename Wanted>
 std::optional<std::string_view> FindParameter(std::string_view query, Wanted wanted) {
@@ -94,6 +89,11 @@ std::string_view HostName(std::string_view hostHeader) {
     return close == std::string_view::npos ? hostHeader : hostHeader.substr(1, close - 1);
   }
   return hostHeader.substr(0, hostHeader.find(':'));
+}
+
+std::string_view QueryOf(std::string_view target) {
+  auto question = target.find('?');
+  return question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
 }
 
 bool QueryHas(std::string_view target, std::string_view parameter) {

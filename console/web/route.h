@@ -44,6 +44,8 @@ enum class Route {
 
 Route RouteRequest(const RequestView& request, const Access& access);
 
+// The query of a request's target, after its "?"; empty where it has none.
+std::string_view QueryOf(std::string_view target);
 // Whether the query of a request's target has `parameter`, as "name=value", among its own.
 bool QueryHas(std::string_view target, std::string_view parameter);
 

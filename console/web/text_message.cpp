@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "console/common/utf8.h"
 #include "console/web/announcement.h"
 #include "console/web/channel_kind.h"
 #include "console/web/page_protocol.h"
@@ -23,7 +24,7 @@ void PutText(std::vector<std::uint8_t>& message, std::string_view text) {
 }
 
 bool Continues(std::string_view text, std::size_t at) {
-  return at < text.size() && (static_cast<std::uint8_t>(text[at]) & 0xC0) == 0x80;
+  return at < text.size() && common::IsUtf8Continuation(text[at]);
 }
 
 std::size_t Characters(std::string_view text) {

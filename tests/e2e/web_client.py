@@ -1,8 +1,8 @@
 """What the tests' and benchmarks' clients of the web server share, over
 python3-websockets: the message kinds, the first exchange of a connection, a
 numbered key message, the keys a run of key-log has written to keys.txt, the
-status and body of a plain GET, and the user to start a server as. A failure raises WebClientError, which each
-script reports in its own way."""
+status and body of a plain GET, and the user to start a server as. A failure
+raises WebClientError, which each script reports in its own way."""
 import asyncio
 import os
 import sys
